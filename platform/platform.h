@@ -1,0 +1,87 @@
+// The one seam between the servers' logic and the operating system.
+// Server code reaches the clock, windows, programs and files only through
+// a Platform; the POSIX, Windows and test implementations sit behind it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct LocalTime {
+  int year = 1980;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+enum class BoxIcon { None, Error, Information, Warning };
+
+// How a file is opened. Write and Append create the file; Write replaces
+// an existing one (a name that differs only in letter case included).
+enum class FileMode { Read, Write, Append, ReadWrite };
+
+// A byte stream on an open file. Positions are byte offsets on disk.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes; returns how many were read (0 at the end).
+  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+  // Writes all n bytes; false when the disk refused some.
+  virtual bool Write(const void* buffer, std::size_t n) = 0;
+  virtual bool Seek(std::int64_t position) = 0;
+  virtual std::int64_t Tell() = 0;
+  virtual std::int64_t Size() = 0;
+};
+
+struct FolderEntry {
+  std::string name;  // as stored on disk
+  bool isFolder = false;
+  std::int64_t size = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Clock and waiting.
+  virtual LocalTime Now() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+
+  // Windowing, as far as the logic needs it.
+  virtual void SetStatusTitle(const std::string& title) = 0;
+  virtual void ShowMessageBox(const std::string& text, const std::string& caption,
+                              BoxIcon icon) = 0;
+
+  // Starts a program with its window hidden and does not wait for it.
+  // The arguments are handed over as they are, never through a shell.
+  virtual bool StartHidden(const std::string& program,
+                           const std::vector<std::string>& arguments) = 0;
+
+  // The host's private-profile reader (an .ini file of sections and keys).
+  virtual std::string ReadProfileString(const std::string& section, const std::string& key,
+                                        const std::string& fallback,
+                                        const std::string& iniPath) = 0;
+
+  // Files and folders, named by host paths (backslashes, drive letters,
+  // letter case not significant).
+  virtual std::unique_ptr<File> Open(const std::string& path, FileMode mode) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  virtual bool Delete(const std::string& path) = 0;
+  virtual bool CreateFolder(const std::string& path) = 0;
+  virtual bool RemoveFolder(const std::string& path) = 0;
+  // Entries of a folder whose names match a pattern of '*' and '?'
+  // (letter case not significant); "." and ".." are never listed.
+  virtual std::vector<FolderEntry> ListFolder(const std::string& folder,
+                                              const std::string& pattern) = 0;
+  // The current folder as a host path, and changing it. The change also
+  // moves the process, so that the 7PLUS engine works in that folder.
+  virtual std::string CurrentFolder() = 0;
+  virtual bool SetCurrentFolder(const std::string& path) = 0;
+  // Current drive as a letter 'A'..'Z'.
+  virtual char CurrentDrive() = 0;
+  virtual bool SetCurrentDrive(char letter) = 0;
+};
