@@ -1,0 +1,25 @@
+// What every run of either server carries: the platform it talks to, the
+// message id it hands out, the counts for the run report and the clock
+// value of the last message file name. Each program's RunContext builds on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+using HexTime = std::uint32_t;
+
+struct ServerRun {
+  explicit ServerRun(Platform& p) : platform(&p) {}
+
+  Platform* platform;
+  std::string bid;             // next message id, advanced by IncBid
+  int idsUsed = 0;             // IncBid calls this run
+  int notesPlaced = 0;         // operator notes written this run
+  HexTime lastUsedHexTime = 0;  // last value tried for a message file name
+  bool showStatusLabels = false;  // Ostrel in debug mode titles its window per operation
+};
+
+// Shows an operation's label as the status window's title when labels are on.
+void SetStatusLabel(ServerRun& run, const std::string& label);

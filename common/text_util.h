@@ -1,0 +1,37 @@
+// Small text helpers shared by both servers. Host names and commands are
+// ASCII; letter case is folded the way the host's file system folds it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string ToUpper(std::string_view text);
+std::string ToLower(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// Removes one trailing "\n" when there is one. The host's programs drop
+// "the last character" of a line they read, which is the line end; a last
+// line that has none keeps all its characters.
+void StripLineEnd(std::string& line);
+bool EndsWithLineEnd(std::string_view line);
+
+// The name cut before its first '.' (the whole name when it has none).
+std::string BaseName(std::string_view name);
+
+// The standard text-to-integer rule: leading white space, an optional sign,
+// digits up to the first other character; no digits give 0. Saturates
+// instead of overflowing.
+int ParseLeadingInt(std::string_view text);
+
+// True when a name taken from a received message may be used as a single
+// file name inside a folder: not empty, no separators, no drive prefix,
+// not "." or "..", no control characters, no device name (CON, NUL, COM1...).
+bool IsPlainFileName(std::string_view name);
+
+// printf-style formatting into a std::string.
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;

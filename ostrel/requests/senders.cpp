@@ -1,0 +1,7 @@
+#include "ostrel/requests/senders.h"
+
+void DoSendDir(RunContext& /*run*/) {}
+void DoSendHow(RunContext& /*run*/) {}
+RequestResult DoSendFile(RunContext& /*run*/, std::string& /*request*/) {
+  return RequestResult::NotFound;
+}

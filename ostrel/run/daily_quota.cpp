@@ -1,0 +1,4 @@
+#include "ostrel/run/daily_quota.h"
+
+void QuotaStartOfRun(RunContext& /*run*/) {}
+void QuotaEndOfRun(RunContext& /*run*/) {}

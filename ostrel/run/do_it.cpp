@@ -1,0 +1,167 @@
+#include "ostrel/run/do_it.h"
+
+#include "common/hex_time.h"
+#include "common/message_id.h"
+#include "common/text_util.h"
+#include "common/time_text.h"
+#include "ostrel/requests/do_ack.h"
+#include "ostrel/requests/senders.h"
+#include "ostrel/run/daily_quota.h"
+#include "ostrel/run/message_scan.h"
+
+namespace {
+
+const char kInfoText[] = "Ostrel is an Ack/Cor/Err/7+ & Reqfil server for Kestrum\n\n";
+const char kInfoCredit[] =
+    "Written by the Ostrel authors as free software for Kestrum stations.\n";
+
+bool ReadHostEnvironmentPartOne(RunContext& run) {
+  HostEnvironment& env = run.env;
+  if (!DeriveHostRoot(run.MessagePath(), env.hostRoot)) {
+    run.problem = "the message path " + run.MessagePath() +
+                  " lies in no Kestrum folder, so there is nowhere to put answers";
+    return false;
+  }
+  env.serverFolder = env.hostRoot + "\\servers\\receive";
+  run.bid = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
+  env.localBbs = ReadLocalBbsList(run.Os(), env.serverFolder);
+  env.ownCall = ReadOwnCall(run.Os(), env.hostRoot, &env.localBbs);
+  return true;
+}
+
+bool ReadConfiguration(RunContext& run) {
+  switch (ReadOstrelSettings(run.Os(), run.env.serverFolder, run.settings)) {
+    case SettingsOutcome::Read:
+      run.showStatusLabels = run.settings.debug;
+      return true;
+    case SettingsOutcome::Missing:
+      // Without its settings the run has no daily limit and no language
+      // file; answering with made-up values would be worse than nothing.
+      run.Os().ShowMessageBox("Config File Missing\n" + run.settings.configPath, "Ostrel",
+                              BoxIcon::Error);
+      run.problem = "no configuration file " + run.settings.configPath;
+      return false;
+    case SettingsOutcome::WrongVersion:
+      run.problem = "wrong version of " + run.settings.configPath;
+      return false;
+  }
+  return false;
+}
+
+void OpenDebugLog(RunContext& run) {
+  if (!run.settings.debug) return;
+  run.debugLog.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
+  const std::string word2 = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
+  DebugLog(run, "********Start of DEBUG Info**********\n");
+  DebugLog(run, Format("$MYCALL - %s\n command line - %s %s\n", run.env.ownCall.c_str(),
+                       run.MessagePath().c_str(), word2.c_str()));
+  DebugLog(run, Format("Read %d parts waiting to be sent\n%d parts sent today\n",
+                       run.waitingParts, run.sentToday));
+  DebugLog(run, Format("Read Language file as %s\n", run.settings.languageFile.c_str()));
+}
+
+void CheckHomeBbs(RunContext& run) {
+  DebugLog(run, Format("Found sender as :- %s\n", run.header.from.c_str()));
+  DebugLog(run, Format("Found bbs of sender as :- %s\n", run.header.fromBbs.c_str()));
+  DebugLog(run, "BBS that are counted as Local\n");
+  for (const std::string& entry : run.env.localBbs) {
+    DebugLog(run, entry + "\n");
+    if (IsHomeBbs(run.header.fromBbs, entry)) run.homeBbs = true;
+  }
+}
+
+void CloseRun(RunContext& run) {
+  if (run.homeBbs) {
+    DebugLog(run, "At a 'Home BBS' All parts sent By Hour.. NOT added to queue!\n");
+  } else {
+    DebugLog(run, Format("Mail update : 7+ Sent today %d To send %d : Added this run %d\n",
+                         run.sentToday, run.waitingParts, run.partsAddedThisRun));
+  }
+  DebugLog(run, "******** END of Debug info ***********\n");
+  run.debugLog.Close();
+  run.languageFileHandle.Close();
+}
+
+}  // namespace
+
+bool IsHomeBbs(const std::string& fromBbs, const std::string& entry) {
+  return !entry.empty() && StartsWithNoCase(fromBbs, entry);
+}
+
+void DoIt(RunContext& run) {
+  if (run.commandWords.empty()) return;
+  if (EqualsNoCase(run.MessagePath(), "/info")) {
+    DoInfo(run, "servers\\receive");
+    return;
+  }
+  TextFile message;
+  if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) return;
+  message.Close();
+
+  if (!ReadHostEnvironmentPartOne(run)) return;
+  if (!ReadConfiguration(run)) return;
+  run.env.ownCall = ToUpper(run.env.ownCall);
+  run.env.userSuffix = ReadUserSuffix(run.Os(), run.env.hostRoot);
+  FormOstrelMailFolders(run.env);
+
+  QuotaStartOfRun(run);
+  if (!run.settings.languageFile.empty())
+    run.languageFileHandle.Open(run.Os(), run.env.serverFolder + "\\" + run.settings.languageFile,
+                                FileMode::Read);
+  OpenDebugLog(run);
+
+  if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
+    CloseRun(run);
+    return;
+  }
+  ReadMessageHeader(message, run.header);
+  if (run.settings.ackService) DoAck(run, run.env.serverFolder);
+  CheckHomeBbs(run);
+  ScanMessage(run, message);
+  message.Close();
+
+  run.lastUsedHexTime = GetHexTime(run);
+  if (run.wantDirectory) DoSendDir(run);
+  if (run.wantHowTo) {
+    DoSendHow(run);
+    DebugLog(run, Format("Request from : %s for How to\n", run.header.from.c_str()));
+  }
+  if (!run.requestList.empty()) ServeFileRequests(run);
+  if (!run.homeBbs) QuotaEndOfRun(run);
+  WriteRunReport(run, run.env.serverFolder + "\\Ostrel.rep",
+                 "Cant open file servers\\receive\\Ostrel.rep");
+  CloseRun(run);
+}
+
+void ServeFileRequests(RunContext& run) {
+  TextFile log;
+  // Without request.log the files are still served; only the lines are lost.
+  log.Open(run.Os(), run.env.hostRoot + "\\request.log", FileMode::Append);
+  const std::string stamp = " " + DayMonthYearTime(run.Os().Now());
+  for (const std::string& request : run.requestList) {
+    std::string work = request;
+    StripLineEnd(work);
+    work = ToUpper(work);
+    RequestResult result = DoSendFile(run, work);
+    std::size_t blank = work.find(' ');
+    std::string what = blank == std::string::npos ? std::string() : ToUpper(work.substr(blank + 1));
+    const char* outcome = result == RequestResult::Sent     ? "Successfull\n"
+                          : result == RequestResult::TooBig ? "Too BIG\n"
+                                                            : "File Not Found!\n";
+    if (log.IsOpen())
+      log.Write(Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(),
+                       what.c_str(), outcome));
+  }
+  log.Close();
+}
+
+void DoInfo(RunContext& run, const std::string& folder) {
+  const std::string path = folder + "\\Ostrel.txt";
+  TextFile info;
+  if (!info.Open(run.Os(), path, FileMode::Write)) {
+    run.Os().ShowMessageBox(path, "Bad File", BoxIcon::None);
+    return;
+  }
+  info.Write(std::string(kInfoText) + kInfoCredit);
+  info.Close();
+}

@@ -1,0 +1,21 @@
+// Ostrel's run driver: the whole handling of one received personal message.
+#pragma once
+
+#include <string>
+
+#include "ostrel/run/run_context.h"
+
+// Handles the message named by the run's command words, step by step.
+void DoIt(RunContext& run);
+
+// Writes the information file Ostrel.txt into `folder` (relative to the
+// current folder).
+void DoInfo(RunContext& run, const std::string& folder);
+
+// Serves the collected "/REQFIL" requests in order, with a line each in
+// the host's request.log.
+void ServeFileRequests(RunContext& run);
+
+// True when the sender's BBS starts with one of the local BBS entries
+// (letter case not significant; an empty entry matches nothing).
+bool IsHomeBbs(const std::string& fromBbs, const std::string& entry);

@@ -1,0 +1,31 @@
+// Ostrel.ini: the operator's settings, found by position (the names in
+// front of '=' are for the operator only).
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+constexpr int kOstrelIniVersion = 18;
+constexpr int kMaxDailyParts = 10;
+
+struct OstrelSettings {
+  bool ackService = false;
+  bool debug = false;
+  bool overwriteDecoded = true;
+  bool archiveSevenPlus = true;
+  bool longFooter = true;
+  bool spreadHours = true;
+  int textPartSize = 0;
+  int sevenPlusPartSize = 0;
+  int dailyPartLimit = 0;
+  int maxBinarySize = 0;
+  std::string languageFile;
+  std::string configPath;  // Ostrel.ini itself, read again for the ignore list
+};
+
+enum class SettingsOutcome { Read, Missing, WrongVersion };
+
+// Reads Ostrel.ini in the server folder. A wrong version shows its box.
+SettingsOutcome ReadOstrelSettings(Platform& platform, const std::string& serverFolder,
+                                   OstrelSettings& settings);

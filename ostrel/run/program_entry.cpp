@@ -1,0 +1,15 @@
+#include "ostrel/run/program_entry.h"
+
+#include "common/command_line.h"
+#include "ostrel/run/do_it.h"
+
+void ShowOstrelVersion(Platform& platform) {
+  platform.ShowMessageBox("2.2R (32Bit)", "Ostrel Version", BoxIcon::None);
+}
+
+std::string RunOstrelDriver(Platform& platform, const std::string& commandLine) {
+  RunContext run(platform);
+  run.commandWords = SplitCommandWords(commandLine, kOstrelCommandWords);
+  DoIt(run);
+  return run.problem;
+}

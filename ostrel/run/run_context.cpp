@@ -1,0 +1,11 @@
+#include "ostrel/run/run_context.h"
+
+void DebugLog(RunContext& run, const std::string& text) {
+  if (run.debugLog.IsOpen()) run.debugLog.Write(text);
+}
+
+void ReopenDebugLog(RunContext& run) {
+  if (!run.debugLog.IsOpen()) return;
+  run.debugLog.Close();
+  run.debugLog.Open(*run.platform, run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
+}

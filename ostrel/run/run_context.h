@@ -1,0 +1,52 @@
+// The state of one Ostrel run. The driver owns the one RunContext; every
+// operation reads and updates its fields.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/host_environment.h"
+#include "common/message_files.h"
+#include "common/server_run.h"
+#include "ostrel/run/ostrel_settings.h"
+#include "platform/text_file.h"
+
+constexpr std::size_t kOstrelCommandWords = 4;
+constexpr std::size_t kMaxRequests = 10;
+
+struct RunContext : ServerRun {
+  explicit RunContext(Platform& p) : ServerRun(p) {}
+
+  std::vector<std::string> commandWords;  // word 1 the message path, word 2 the next id
+  HostEnvironment env;
+  OstrelSettings settings;
+  MessageHeader header;
+  bool homeBbs = false;              // the sender's BBS is a local one
+  bool sendCompleteFileAck = true;   // whether a complete file may be acknowledged
+
+  // What the body scan found.
+  std::vector<std::string> requestList;
+  bool wantDirectory = false;
+  bool wantHowTo = false;
+  std::string sevenPlusName;
+
+  // The daily part quota.
+  int sentToday = 0;
+  int waitingParts = 0;
+  int partsAddedThisRun = 0;
+
+  TextFile debugLog;            // open while debug is on
+  TextFile languageFileHandle;  // open for the whole run
+
+  // Why a run could do nothing at all; the POSIX entry prints it.
+  std::string problem;
+
+  const std::string& MessagePath() const { return commandWords[0]; }
+  Platform& Os() { return *platform; }
+};
+
+// Appends text to the debug log when it is open.
+void DebugLog(RunContext& run, const std::string& text);
+// Closes the debug log and opens it again for appending, so that it is
+// complete on disk before an outside component runs.
+void ReopenDebugLog(RunContext& run);

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the servers, copies the sample station into a temporary folder,
+# hands Ostrel the sample messages there one by one and shows what it wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" >/dev/null
+
+demo=$(mktemp -d /tmp/ostrel-demo.XXXXXX)
+cp -r examples/station/. "$demo/"
+export KESTRUM_DRIVES="C=$demo"
+station="$demo/KESTRUM"
+[ -x build/bin/arvet ] && cp build/bin/arvet "$station/arvet.exe"
+
+bid=KR0041
+for sample in examples/messages/*.txt; do
+  name=$(basename "$sample")
+  cp "$sample" "$station/mail/receive/N0CALL/$name"
+  echo "=== Ostrel handles $name (next id $bid)"
+  build/bin/ostrel "C:\\KESTRUM\\mail\\receive\\N0CALL\\$name" "$bid"
+  report=$(tr -d '\r' < "$station/servers/receive/Ostrel.rep")
+  echo "--- run report (notes placed, ids used): $(echo $report)"
+  used=$(echo "$report" | sed -n 2p)
+  bid=$(printf 'KR%04d' $(( (10#${bid#KR} + used - 1) % 9999 + 1 )))
+  for f in $(find "$station/mail" "$station/7decode" "$station/7extract" "$station/archive" \
+               -type f -newer "$station/servers/receive/Ostrel.ini" ! -name .keep | sort); do
+    echo "--- ${f#$demo/}"
+    tr -d '\r' < "$f" | head -40
+  done
+  find "$station/mail" "$station/archive" "$station/7decode" "$station/7extract" -type f \
+       ! -name .keep -exec touch -d '2000-01-01' {} +
+done
+for log in request.log 7pluslog.txt servers/receive/Ostrel.log; do
+  [ -f "$station/$log" ] && { echo "--- $log"; tr -d '\r' < "$station/$log"; }
+done
+echo "=== The station tree is left in $demo"
