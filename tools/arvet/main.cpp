@@ -1,0 +1,58 @@
+// arvet: lists the members of a ZIP archive into <report folder>/arvet.rep
+// for the mail servers. Usage: arvet <archive path> <report folder>
+//
+// Exit status: 0 report lists the archive; 1 report holds only an error
+// status line; 2 no report written (bad arguments, no such report folder,
+// or the report could not be written).
+#include "host_path.h"
+#include "report.h"
+#include "zip_listing.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+constexpr int kListed = 0;
+constexpr int kArchiveError = 1;
+constexpr int kNoReport = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: arvet <archive path> <report folder>\n");
+    return kNoReport;
+  }
+  const char* drives_env = std::getenv("KESTRUM_DRIVES");
+  const std::string_view drives = drives_env ? drives_env : "";
+
+  const auto folder = arvet::resolve_host_path(argv[2], drives);
+  std::error_code ec;
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+    std::fprintf(stderr, "arvet: report folder %s does not exist\n", argv[2]);
+    return kNoReport;
+  }
+
+  std::string status;
+  std::vector<arvet::Member> members;
+  int result = kListed;
+  if (const auto archive = arvet::resolve_host_path(argv[1], drives); !archive) {
+    status = "ERROR cannot open archive";
+    result = kArchiveError;
+  } else if (auto listing = arvet::list_archive(*archive); auto* error = std::get_if<arvet::ListingError>(&listing)) {
+    status = std::move(error->text);
+    result = kArchiveError;
+  } else {
+    members = std::move(std::get<std::vector<arvet::Member>>(listing));
+    status = arvet::status_line_ok(members.size(), arvet::host_base_name(argv[1]));
+  }
+
+  if (!arvet::write_report(*folder, arvet::render_report(status, members))) {
+    std::fprintf(stderr, "arvet: cannot write the report in %s\n", folder->c_str());
+    return kNoReport;
+  }
+  if (result != kListed) std::fprintf(stderr, "arvet: %s: %s\n", argv[1], status.c_str());
+  return result;
+}
