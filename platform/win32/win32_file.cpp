@@ -1,0 +1,57 @@
+#include "platform/win32/win32_file.h"
+
+#include <algorithm>
+
+namespace {
+// ReadFile and WriteFile take a DWORD count; larger requests go in pieces.
+constexpr std::size_t kMaxChunk = 1u << 30;
+}  // namespace
+
+Win32File::~Win32File() { CloseHandle(handle_); }
+
+std::size_t Win32File::Read(void* buffer, std::size_t n) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
+    if (!ReadFile(handle_, out + done, want, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool Win32File::Write(const void* buffer, std::size_t n) {
+  if (append_) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return false;
+  }
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
+    if (!WriteFile(handle_, in + done, want, &put, nullptr) || put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+bool Win32File::Seek(std::int64_t position) {
+  if (position < 0) return false;
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::int64_t Win32File::Tell() {
+  LARGE_INTEGER zero{}, at{};
+  if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return -1;
+  return at.QuadPart;
+}
+
+std::int64_t Win32File::Size() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_, &size)) return -1;
+  return size.QuadPart;
+}

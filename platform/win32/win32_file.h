@@ -1,0 +1,26 @@
+// A File on a Windows file handle.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/platform.h"
+
+class Win32File : public File {
+ public:
+  // Takes over the handle. In append mode every write goes to the end of
+  // the file, wherever the position was.
+  Win32File(HANDLE handle, bool append) : handle_(handle), append_(append) {}
+  ~Win32File() override;
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t n) override;
+  bool Write(const void* buffer, std::size_t n) override;
+  bool Seek(std::int64_t position) override;
+  std::int64_t Tell() override;
+  std::int64_t Size() override;
+
+ private:
+  HANDLE handle_;
+  bool append_;
+};

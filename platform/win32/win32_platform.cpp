@@ -1,0 +1,234 @@
+#include "platform/win32/win32_platform.h"
+
+#include <algorithm>
+
+#include "platform/win32/command_quoting.h"
+#include "platform/win32/win32_file.h"
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  if (last == '\\' || last == '/' || last == ':') return folder + name;
+  return folder + "\\" + name;
+}
+
+UINT IconFlag(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Error:
+      return MB_ICONERROR;
+    case BoxIcon::Information:
+      return MB_ICONINFORMATION;
+    case BoxIcon::Warning:
+      return MB_ICONWARNING;
+    case BoxIcon::None:
+      break;
+  }
+  return 0;
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);  // the size needed, its end included
+  }
+}
+
+}  // namespace
+
+bool MatchesHostPattern(const std::string& pattern, const std::string& name) {
+  if (pattern.empty() || pattern == "*.*") return true;
+  // Greedy match, going back to the last '*' on a mismatch.
+  std::size_t p = 0, n = 0;
+  std::size_t starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+LocalTime Win32Platform::Now() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  LocalTime time;
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hour = now.wHour;
+  time.minute = now.wMinute;
+  time.second = now.wSecond;
+  return time;
+}
+
+void Win32Platform::Sleep(int milliseconds) {
+  if (milliseconds > 0) ::Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void Win32Platform::SetStatusTitle(const std::string& title) {
+  if (statusWindow_) SetWindowTextA(statusWindow_, title.c_str());
+}
+
+void Win32Platform::ShowMessageBox(const std::string& text, const std::string& caption,
+                                   BoxIcon icon) {
+  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | IconFlag(icon));
+}
+
+bool Win32Platform::StartHidden(const std::string& program,
+                                const std::vector<std::string>& arguments) {
+  std::string commandLine = BuildCommandLine(program, arguments);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process{};
+  // CreateProcessA may write into the command line, so it gets its own copy.
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+std::string Win32Platform::ReadProfileString(const std::string& section, const std::string& key,
+                                             const std::string& fallback,
+                                             const std::string& iniPath) {
+  char full[MAX_PATH];
+  DWORD fullLength = GetFullPathNameA(iniPath.c_str(), sizeof full, full, nullptr);
+  const std::string path = fullLength > 0 && fullLength < sizeof full ? full : iniPath;
+  // A value cut to the buffer comes back with the buffer's size less one;
+  // a bigger buffer is tried until the value fits.
+  std::string buffer(256, '\0');
+  for (;;) {
+    DWORD length =
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), path.c_str());
+    if (length + 1 < buffer.size() || buffer.size() >= (1u << 20)) {
+      buffer.resize(std::min<std::size_t>(length, buffer.size()));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+std::unique_ptr<File> Win32Platform::Open(const std::string& path, FileMode mode) {
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case FileMode::Read:
+      break;
+    case FileMode::Write:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+    case FileMode::Append:
+      access = GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case FileMode::ReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
+  }
+  // Others may read, write and delete the file meanwhile, as on POSIX.
+  HANDLE handle =
+      CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32File>(handle, mode == FileMode::Append);
+}
+
+bool Win32Platform::Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Win32Platform::Delete(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool Win32Platform::CreateFolder(const std::string& path) {
+  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool Win32Platform::RemoveFolder(const std::string& path) {
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+std::vector<FolderEntry> Win32Platform::ListFolder(const std::string& folder,
+                                                   const std::string& pattern) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA(JoinFolderAndName(folder, pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::string name = found.cFileName;
+    // The system also matches the pattern against short 8.3 names
+    // ("*.txt" finds "notes.txtold" as NOTES~1.TXT); only the name as
+    // stored counts.
+    if (name == "." || name == ".." || !MatchesHostPattern(pattern, name)) continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.size = entry.isFolder ? 0
+                                : static_cast<std::int64_t>(
+                                      (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                                      found.nFileSizeLow);
+    entries.push_back(std::move(entry));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    std::string lowerA = LowerAscii(a.name), lowerB = LowerAscii(b.name);
+    return lowerA != lowerB ? lowerA < lowerB : a.name < b.name;
+  });
+  return entries;
+}
+
+std::string Win32Platform::CurrentFolder() { return CurrentDirectory(); }
+
+bool Win32Platform::SetCurrentFolder(const std::string& path) {
+  if (!SetCurrentDirectoryA(path.c_str())) return false;
+  // The hidden variable "=X:" holds drive X's folder for a later "X:".
+  const std::string now = CurrentDirectory();
+  if (now.size() >= 2 && now[1] == ':') {
+    const char name[] = {'=', now[0], ':', '\0'};
+    SetEnvironmentVariableA(name, now.c_str());
+  }
+  return true;
+}
+
+char Win32Platform::CurrentDrive() {
+  const std::string now = CurrentDirectory();
+  if (now.size() < 2 || now[1] != ':') return 0;
+  const char letter = now[0];
+  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+bool Win32Platform::SetCurrentDrive(char letter) {
+  // "X:" alone names the folder drive X had last.
+  return SetCurrentFolder(std::string(1, letter) + ":");
+}

@@ -1,0 +1,61 @@
+// The Platform for the host's own system, through the ANSI Win32 calls.
+// Host paths are native here: drive letters, backslashes and names that
+// ignore letter case are what the file system already does.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class Win32Platform : public Platform {
+ public:
+  // The window whose title shows the status labels; none until the
+  // program entry hands it over (titles set before that go nowhere).
+  void SetStatusWindow(HWND window) { statusWindow_ = window; }
+
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override;
+
+  void SetStatusTitle(const std::string& title) override;
+  // A modal box with one OK button; returns when it is answered.
+  void ShowMessageBox(const std::string& text, const std::string& caption,
+                      BoxIcon icon) override;
+
+  // CreateProcess with the window hidden; the handles are closed at once.
+  bool StartHidden(const std::string& program,
+                   const std::vector<std::string>& arguments) override;
+
+  // A path without a folder is taken in the current folder, as on POSIX
+  // stations (the system call alone would look in the Windows folder).
+  std::string ReadProfileString(const std::string& section, const std::string& key,
+                                const std::string& fallback,
+                                const std::string& iniPath) override;
+
+  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  bool Exists(const std::string& path) override;
+  bool Delete(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  // Entries sorted by name (letter case not significant), as on POSIX
+  // stations, so that both builds see a folder in the same order.
+  std::vector<FolderEntry> ListFolder(const std::string& folder,
+                                      const std::string& pattern) override;
+
+  std::string CurrentFolder() override;
+  // Also remembers the folder for its drive, as the C runtime's chdir does,
+  // so that changing to the bare drive later ("D:") comes back to it.
+  bool SetCurrentFolder(const std::string& path) override;
+  // 0 when the current folder is not on a lettered drive (a UNC path).
+  char CurrentDrive() override;
+  bool SetCurrentDrive(char letter) override;
+
+ private:
+  HWND statusWindow_ = nullptr;
+};
+
+// Matches a file name against a host pattern of '*' and '?', letter case
+// not significant; "*.*" and an empty pattern match every name.
+bool MatchesHostPattern(const std::string& pattern, const std::string& name);
