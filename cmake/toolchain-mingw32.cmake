@@ -1,21 +1,5 @@
-# Cross-build of the 32-bit Windows programs with MinGW-w64 (Debian's
-# g++-mingw-w64-i686). The POSIX-threads flavour of the compiler is used so
-# that std::thread and friends exist; its winpthread, libgcc and libstdc++
-# are linked in statically, so the programs need no DLL but the system's
-# (and 7plusdll.dll, which is ours).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
-
+# The stations' programs: 32-bit Windows, cross-built with MinGW-w64
+# (Debian's g++-mingw-w64-i686).
 set(KESTRUM_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${KESTRUM_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KESTRUM_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${KESTRUM_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KESTRUM_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SYSTEM_PROCESSOR x86)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-toolchain-common.cmake)

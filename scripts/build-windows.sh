@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Cross-builds the 32-bit Windows programs (ostrel.exe, 7plusdll.dll) with
-# MinGW-w64 into build-win32/bin/, installing the cross compiler when missing.
+# Cross-builds the Windows programs (ostrel.exe, 7plusdll.dll) with
+# MinGW-w64, installing the cross compiler when missing.
+#   scripts/build-windows.sh          32-bit, the stations' build: build-win32/bin/
+#   scripts/build-windows.sh x86_64   64-bit, for 64-bit-only Wine: build-win64/bin/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(cmake make g++-mingw-w64-i686)
+case "${1:-i686}" in
+  i686)   package=g++-mingw-w64-i686-posix   toolchain=cmake/toolchain-mingw32.cmake dir=build-win32 ;;
+  x86_64) package=g++-mingw-w64-x86-64-posix toolchain=cmake/toolchain-mingw64.cmake dir=build-win64 ;;
+  *) echo "usage: $0 [i686|x86_64]" >&2; exit 2 ;;
+esac
 missing=()
-for p in "${packages[@]}"; do
+for p in cmake make "$package"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
@@ -15,6 +21,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 jobs=$(nproc); ((jobs > 2)) && jobs=2
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw32.cmake" \
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKESTRUM_BENCH=OFF >/dev/null
-cmake --build build-win32 -j"$jobs"
+cmake --build "$dir" -j"$jobs"
+echo "Windows programs in $dir/bin/"
