@@ -1,0 +1,379 @@
+#include "platform/posix/host_paths.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string_view Trim(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// Applies the components of `text` to `parts`: separators of either kind,
+// "." ignored, ".." going up but never above the root.
+void Apply(std::string_view text, std::vector<std::string>& parts) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSeparator(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !IsSeparator(text[i])) ++i;
+    std::string_view part = text.substr(start, i - start);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.emplace_back(part);
+  }
+}
+
+std::string Child(const std::string& folder, const std::string& name) {
+  if (folder == "/") return "/" + name;
+  return folder + "/" + name;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a folder whose modification time is `mtime`, scanned from `start`
+// on, could still change without its time moving. File systems that keep
+// nanoseconds stamp changes with a clock that advances in ticks of a few
+// milliseconds; ones that keep whole seconds (a zero nanosecond part) may
+// have a granularity of two.
+bool IsRacy(const struct timespec& mtime, const struct timespec& start) {
+  const std::int64_t granularityNs = mtime.tv_nsec == 0 ? 2'000'000'000 : 20'000'000;
+  const std::int64_t startNs = static_cast<std::int64_t>(start.tv_sec) * 1'000'000'000 + start.tv_nsec;
+  const std::int64_t mtimeNs = static_cast<std::int64_t>(mtime.tv_sec) * 1'000'000'000 + mtime.tv_nsec;
+  return startNs < mtimeNs + granularityNs;
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+HostPaths::DriveMap HostPaths::ParseDriveMap(std::string_view text) {
+  DriveMap drives;
+  while (!text.empty()) {
+    auto end = text.find(';');
+    std::string_view entry = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    auto equals = entry.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view letter = Trim(entry.substr(0, equals));
+    std::string root(Trim(entry.substr(equals + 1)));
+    if (letter.size() != 1 || !IsLetter(letter[0]) || root.empty() || root[0] != '/') continue;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    drives[UpperAscii(letter[0])] = root;
+  }
+  return drives;
+}
+
+HostPaths::DriveMap HostPaths::DriveMapFromEnvironment() {
+  const char* text = std::getenv("KESTRUM_DRIVES");
+  return text ? ParseDriveMap(text) : DriveMap{};
+}
+
+HostPaths::HostPaths(DriveMap drives) {
+  for (auto& [letter, root] : drives) {
+    std::string clean = root;
+    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+    drives_[UpperAscii(letter)] = clean;
+  }
+
+  char buffer[PATH_MAX];
+  std::string cwd = getcwd(buffer, sizeof buffer) ? buffer : "/";
+
+  // The drive whose root holds the working directory; the deepest one when
+  // mapped roots nest. getcwd() gives the path with links resolved, so the
+  // roots are compared in that form too.
+  char bestDrive = 0;
+  std::size_t bestLength = 0;
+  std::string bestRest;
+  for (const auto& [letter, root] : drives_) {
+    char* real = realpath(root.c_str(), nullptr);
+    if (!real) continue;
+    std::string rootReal = real;
+    std::free(real);
+    std::string rest;
+    if (cwd == rootReal) {
+      rest.clear();
+    } else if (rootReal == "/") {
+      rest = cwd;
+    } else if (cwd.compare(0, rootReal.size(), rootReal) == 0 && cwd.size() > rootReal.size() &&
+               cwd[rootReal.size()] == '/') {
+      rest = cwd.substr(rootReal.size());
+    } else {
+      continue;
+    }
+    if (bestDrive == 0 || rootReal.size() > bestLength) {
+      bestDrive = letter;
+      bestLength = rootReal.size();
+      bestRest = rest;
+    }
+  }
+  if (bestDrive) {
+    currentDrive_ = bestDrive;
+    Apply(bestRest, driveFolders_[bestDrive]);
+  } else {
+    currentDrive_ = 0;
+    Apply(cwd, nativeFolder_);
+  }
+}
+
+bool HostPaths::IsMapped(char letter) const { return drives_.count(UpperAscii(letter)) != 0; }
+
+std::string HostPaths::RootOf(char drive) const {
+  if (drive == 0) return "";
+  auto it = drives_.find(drive);
+  if (it == drives_.end() || it->second == "/") return "";
+  return it->second;
+}
+
+std::optional<HostPaths::Location> HostPaths::Parse(const std::string& hostPath) const {
+  Location location;
+  std::string_view rest = hostPath;
+  if (hostPath.size() >= 2 && IsLetter(hostPath[0]) && hostPath[1] == ':') {
+    location.drive = UpperAscii(hostPath[0]);
+    if (!IsMapped(location.drive)) return std::nullopt;
+    rest.remove_prefix(2);
+    if (rest.empty() || !IsSeparator(rest[0])) {
+      auto it = driveFolders_.find(location.drive);
+      if (it != driveFolders_.end()) location.parts = it->second;
+    }
+  } else if (!hostPath.empty() && hostPath[0] == '/') {
+    location.drive = 0;
+  } else if (!hostPath.empty() && hostPath[0] == '\\') {
+    location.drive = currentDrive_;
+  } else {
+    location = CurrentLocation();
+  }
+  Apply(rest, location.parts);
+  return location;
+}
+
+std::string HostPaths::NativeOf(const Location& location) const {
+  std::string native = RootOf(location.drive);
+  for (const auto& part : location.parts) {
+    native += '/';
+    native += part;
+  }
+  return native.empty() ? "/" : native;
+}
+
+std::string HostPaths::HostOf(const Location& location) {
+  if (location.drive == 0) {
+    std::string native;
+    for (const auto& part : location.parts) native += "/" + part;
+    return native.empty() ? "/" : native;
+  }
+  std::string host(1, location.drive);
+  host += ":\\";
+  for (std::size_t i = 0; i < location.parts.size(); ++i) {
+    if (i) host += '\\';
+    host += location.parts[i];
+  }
+  return host;
+}
+
+HostPaths::Location HostPaths::CurrentLocation() const {
+  Location location;
+  location.drive = currentDrive_;
+  if (currentDrive_ == 0) {
+    location.parts = nativeFolder_;
+  } else {
+    auto it = driveFolders_.find(currentDrive_);
+    if (it != driveFolders_.end()) location.parts = it->second;
+  }
+  return location;
+}
+
+void HostPaths::SetCurrent(const Location& location) {
+  currentDrive_ = location.drive;
+  if (location.drive == 0) {
+    nativeFolder_ = location.parts;
+  } else {
+    driveFolders_[location.drive] = location.parts;
+  }
+}
+
+bool HostPaths::SetCurrentDrive(char letter) {
+  letter = UpperAscii(letter);
+  if (!IsMapped(letter)) return false;
+  currentDrive_ = letter;
+  return true;
+}
+
+std::optional<std::string> HostPaths::ResolveExisting(const std::string& hostPath,
+                                                      struct stat* info) {
+  auto location = Parse(hostPath);
+  if (!location) return std::nullopt;
+  return ResolveExisting(*location, info);
+}
+
+std::optional<std::string> HostPaths::ResolveExisting(const Location& location,
+                                                      struct stat* info) {
+  std::string native;
+  struct stat found {};
+  if (!ResolvePrefix(location, location.parts.size(), native, found)) return std::nullopt;
+  if (info) *info = found;
+  return native;
+}
+
+// Resolves the first `count` components. The path as spelled is tried first
+// with one stat(); only when that misses is the folder above resolved (the
+// same way) and the name looked up in its index.
+bool HostPaths::ResolvePrefix(const Location& location, std::size_t count, std::string& native,
+                              struct stat& info) {
+  Location prefix{location.drive, {location.parts.begin(), location.parts.begin() + count}};
+  std::string spelled = NativeOf(prefix);
+  if (stat(spelled.c_str(), &info) == 0) {
+    native = spelled;
+    return true;
+  }
+  if (count == 0) return false;
+
+  std::string folder;
+  struct stat folderInfo {};
+  if (!ResolvePrefix(location, count - 1, folder, folderInfo)) return false;
+  if (!S_ISDIR(folderInfo.st_mode)) return false;
+  const std::string& name = location.parts[count - 1];
+  prefix.parts.pop_back();
+  if (folder != NativeOf(prefix)) {
+    // The folder has another spelling on disk; the name itself may be exact.
+    std::string exact = Child(folder, name);
+    if (stat(exact.c_str(), &info) == 0) {
+      native = exact;
+      return true;
+    }
+  }
+  auto real = LookUp(folder, folderInfo, name);
+  if (!real) return false;
+  native = Child(folder, *real);
+  return stat(native.c_str(), &info) == 0;
+}
+
+std::optional<HostPaths::Target> HostPaths::ResolveForCreate(const std::string& hostPath) {
+  auto location = Parse(hostPath);
+  if (!location || location->parts.empty()) return std::nullopt;
+  Target target;
+  struct stat folderInfo {};
+  if (!ResolvePrefix(*location, location->parts.size() - 1, target.folder, folderInfo) ||
+      !S_ISDIR(folderInfo.st_mode)) {
+    return std::nullopt;
+  }
+  const std::string& name = location->parts.back();
+  struct stat entryInfo {};
+  if (lstat(Child(target.folder, name).c_str(), &entryInfo) == 0) {
+    target.name = name;
+    target.exists = true;
+  } else if (auto real = LookUp(target.folder, folderInfo, name)) {
+    target.name = *real;
+    target.exists = true;
+  } else {
+    target.name = name;
+  }
+  target.native = Child(target.folder, target.name);
+  return target;
+}
+
+std::optional<std::string> HostPaths::LookUp(const std::string& folder,
+                                             const struct stat& folderInfo,
+                                             const std::string& name) {
+  FolderIndex* index = FreshIndex(folder, folderInfo);
+  auto it = index->names.find(LowerAscii(name));
+  if (it == index->names.end() || it->second.empty()) return std::nullopt;
+  const auto& spellings = it->second;
+  if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return name;
+  return spellings.front();
+}
+
+HostPaths::FolderIndex* HostPaths::FreshIndex(const std::string& folder,
+                                              const struct stat& folderInfo) {
+  FolderIndex& index = indexes_[folder];
+  if (index.racy || !SameTime(index.mtime, folderInfo.st_mtim)) Scan(folder, folderInfo, index);
+  return &index;
+}
+
+void HostPaths::Scan(const std::string& folder, const struct stat& folderInfo,
+                     FolderIndex& index) {
+  struct timespec start {};
+  clock_gettime(CLOCK_REALTIME, &start);
+  ++folderScans_;
+  index.names.clear();
+  index.mtime = folderInfo.st_mtim;
+  index.racy = IsRacy(folderInfo.st_mtim, start);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) {
+    index.racy = true;  // try again next time rather than trust an empty index
+    return;
+  }
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    index.names[LowerAscii(name)].push_back(std::move(name));
+  }
+  closedir(dir);
+  for (auto& [lower, spellings] : index.names) {
+    if (spellings.size() > 1) std::sort(spellings.begin(), spellings.end());
+  }
+}
+
+// After a change of our own the index is edited in place and takes over the
+// folder's new time, so that the change costs no rescan. A change by another
+// program in the same instant could go unseen until the folder changes again;
+// that only matters for a name spelled in another case, since a name spelled
+// as on disk is always found by stat() first.
+void HostPaths::Restamp(const std::string& folder, FolderIndex& index) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) {
+    indexes_.erase(folder);
+    return;
+  }
+  index.mtime = info.st_mtim;
+}
+
+void HostPaths::NoteAdded(const std::string& nativeFolder, const std::string& name) {
+  auto it = indexes_.find(nativeFolder);
+  if (it == indexes_.end()) return;
+  auto& spellings = it->second.names[LowerAscii(name)];
+  if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+    spellings.push_back(name);
+    std::sort(spellings.begin(), spellings.end());
+  }
+  Restamp(nativeFolder, it->second);
+}
+
+void HostPaths::NoteRemoved(const std::string& nativeFolder, const std::string& name) {
+  auto it = indexes_.find(nativeFolder);
+  if (it == indexes_.end()) return;
+  auto found = it->second.names.find(LowerAscii(name));
+  if (found != it->second.names.end()) {
+    auto& spellings = found->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+    if (spellings.empty()) it->second.names.erase(found);
+  }
+  Restamp(nativeFolder, it->second);
+}

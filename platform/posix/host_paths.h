@@ -1,0 +1,135 @@
+// Host paths on a POSIX file system.
+//
+// The servers name files the way the host terminal program does: backslashes
+// (forward slashes are accepted too), drive letters, a current folder per
+// drive, and letter case that does not matter. HostPaths turns such a name
+// into a native path on this machine:
+//
+//   * A drive letter is mapped to a native folder through a drive map, e.g.
+//     C=/srv/station;D=/mnt/files (from KESTRUM_DRIVES by default). A drive
+//     that is not in the map does not exist.
+//   * "C:\x" is absolute on drive C, "C:x" relative to drive C's current
+//     folder, "\x" rooted on the current drive, "x" relative to the current
+//     folder. A name starting with '/' is a native absolute path.
+//   * Every component is matched without regard to (ASCII) letter case: an
+//     exact match wins, otherwise a name in the folder that differs only in
+//     case is taken.
+//
+// Case-insensitive look-ups go through a per-folder index (lower-cased name
+// to names on disk) so that probing many absent names in a folder of
+// thousands of files costs two stat() calls and a hash look-up, not a folder
+// scan. The index is rebuilt when the folder's modification time (with
+// nanoseconds) changes; changes made through this object update it in place.
+// A folder that changed within the file system's timestamp granularity of the
+// scan is rescanned on its next look-up, so that a change in the same clock
+// tick as the scan is not missed.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class HostPaths {
+ public:
+  // Drive letter ('A'..'Z') to native root folder (no trailing slash, except
+  // for "/" itself).
+  using DriveMap = std::map<char, std::string>;
+
+  // Parses "C=/srv/station;D=/mnt/files". Letters may be lower case; blanks
+  // around entries are ignored, and so are malformed entries.
+  static DriveMap ParseDriveMap(std::string_view text);
+  // The map in the environment variable KESTRUM_DRIVES (empty when unset).
+  static DriveMap DriveMapFromEnvironment();
+
+  // The current drive and folder start as the process's working directory:
+  // inside a mapped drive that drive and folder, otherwise the native folder.
+  explicit HostPaths(DriveMap drives);
+
+  // A host path taken apart: the drive (0 for a native path) and the folder
+  // names below its root, with "." and ".." already applied (".." stops at
+  // the root, as on the host).
+  struct Location {
+    char drive = 0;
+    std::vector<std::string> parts;
+  };
+
+  // Where a host path points, without touching the disk. Empty for a drive
+  // that is not mapped. An empty path means the current folder.
+  std::optional<Location> Parse(const std::string& hostPath) const;
+  // The native path spelled exactly as the location names it.
+  std::string NativeOf(const Location& location) const;
+  // The host spelling of a location: "C:\A\B", "C:\" or "/a/b".
+  static std::string HostOf(const Location& location);
+
+  // The native path of an existing file or folder, its components matched
+  // without regard to case. Empty when it does not exist. Fills *info when
+  // given (only on success).
+  std::optional<std::string> ResolveExisting(const std::string& hostPath,
+                                             struct stat* info = nullptr);
+  std::optional<std::string> ResolveExisting(const Location& location,
+                                             struct stat* info = nullptr);
+
+  // Where a file or folder of that name is to be created or replaced: the
+  // folder must exist; the last component takes the spelling of an existing
+  // entry that matches it case-insensitively, else it is used as given.
+  struct Target {
+    std::string native;  // full native path
+    std::string folder;  // native path of the containing folder
+    std::string name;    // the name within the folder, as it will be on disk
+    bool exists = false; // an entry of that name (any spelling) is there now
+  };
+  std::optional<Target> ResolveForCreate(const std::string& hostPath);
+
+  // Keeps the folder index current after a change made by this process.
+  void NoteAdded(const std::string& nativeFolder, const std::string& name);
+  void NoteRemoved(const std::string& nativeFolder, const std::string& name);
+
+  // Current drive and folders. These only record the state; moving the
+  // process (chdir) is the caller's business.
+  char CurrentDrive() const { return currentDrive_; }  // 0: a native folder
+  Location CurrentLocation() const;
+  void SetCurrent(const Location& location);
+  // Makes a mapped drive current with the folder it last had there.
+  bool SetCurrentDrive(char letter);
+  bool IsMapped(char letter) const;
+  const DriveMap& Drives() const { return drives_; }
+
+  // How many times a folder was read to build or refresh its index; lets
+  // tests and benchmarks see that a look-up did not rescan.
+  std::uint64_t FolderScans() const { return folderScans_; }
+
+ private:
+  struct FolderIndex {
+    struct timespec mtime {};
+    bool racy = true;  // mtime too close to the scan to be trusted
+    // lower-cased name -> the names on disk with that spelling, sorted
+    std::unordered_map<std::string, std::vector<std::string>> names;
+  };
+
+  bool ResolvePrefix(const Location& location, std::size_t count, std::string& native,
+                     struct stat& info);
+  // The on-disk spelling of `name` in a folder (given with its fresh stat),
+  // through the index; empty when nothing in it matches.
+  std::optional<std::string> LookUp(const std::string& folder, const struct stat& folderInfo,
+                                    const std::string& name);
+  FolderIndex* FreshIndex(const std::string& folder, const struct stat& folderInfo);
+  void Scan(const std::string& folder, const struct stat& folderInfo, FolderIndex& index);
+  void Restamp(const std::string& folder, FolderIndex& index);
+  std::string RootOf(char drive) const;
+
+  DriveMap drives_;
+  char currentDrive_ = 0;
+  std::map<char, std::vector<std::string>> driveFolders_;  // per drive, as given
+  std::vector<std::string> nativeFolder_;                  // when currentDrive_ == 0
+  std::unordered_map<std::string, FolderIndex> indexes_;
+  std::uint64_t folderScans_ = 0;
+};
+
+// ASCII lower case of a name (the host folds only ASCII letters).
+std::string LowerAscii(std::string_view text);

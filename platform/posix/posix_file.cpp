@@ -1,0 +1,46 @@
+#include "platform/posix/posix_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+PosixFile::~PosixFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::size_t PosixFile::Read(void* buffer, std::size_t n) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = read(fd_, out + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool PosixFile::Write(const void* buffer, std::size_t n) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = write(fd_, in + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool PosixFile::Seek(std::int64_t position) {
+  return position >= 0 && lseek(fd_, static_cast<off_t>(position), SEEK_SET) == position;
+}
+
+std::int64_t PosixFile::Tell() { return lseek(fd_, 0, SEEK_CUR); }
+
+std::int64_t PosixFile::Size() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return -1;
+  return info.st_size;
+}

@@ -1,0 +1,256 @@
+#include "platform/posix/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/posix/posix_file.h"
+#include "platform/posix/profile.h"
+#include "platform/posix/wildcard.h"
+
+namespace {
+
+// Splits a native path into its folder and the name within it.
+void SplitNative(const std::string& native, std::string& folder, std::string& name) {
+  auto slash = native.rfind('/');
+  folder = slash == 0 ? "/" : native.substr(0, slash);
+  name = native.substr(slash + 1);
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() : PosixPlatform(HostPaths::DriveMapFromEnvironment()) {}
+
+PosixPlatform::PosixPlatform(HostPaths::DriveMap drives) : paths_(std::move(drives)) {}
+
+LocalTime PosixPlatform::Now() {
+  std::time_t now = std::time(nullptr);
+  struct tm parts {};
+  localtime_r(&now, &parts);
+  LocalTime time;
+  time.year = parts.tm_year + 1900;
+  time.month = parts.tm_mon + 1;
+  time.day = parts.tm_mday;
+  time.hour = parts.tm_hour;
+  time.minute = parts.tm_min;
+  time.second = parts.tm_sec;
+  return time;
+}
+
+void PosixPlatform::Sleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec wait {};
+  wait.tv_sec = milliseconds / 1000;
+  wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1'000'000;
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixPlatform::SetStatusTitle(const std::string&) {}
+
+void PosixPlatform::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon) {
+  std::string line = caption + ": ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += (text[i] == '\n' || text[i] == '\r') ? ' ' : text[i];
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool PosixPlatform::StartHidden(const std::string& program,
+                                const std::vector<std::string>& arguments) {
+  struct stat info {};
+  auto native = paths_.ResolveExisting(program, &info);
+  if (!native || !S_ISREG(info.st_mode) || access(native->c_str(), X_OK) != 0) return false;
+
+  // Everything the children need is prepared here: after fork() they call
+  // only async-signal-safe functions.
+  std::vector<char*> argv;
+  argv.push_back(native->data());
+  std::vector<std::string> copies(arguments);
+  for (auto& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  // The grandchild reports a failed exec through this pipe; a successful
+  // exec closes its end (close-on-exec) and the parent reads nothing.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+      int error = errno;
+      ssize_t ignored = write(report[1], &error, sizeof error);
+      (void)ignored;
+      _exit(1);
+    }
+    if (grandchild > 0) _exit(0);  // the program is left to init to reap
+
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      if (null > STDERR_FILENO) close(null);
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGPIPE, &standard, nullptr);
+    sigaction(SIGCHLD, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    execv(argv[0], argv.data());
+    int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+
+  close(report[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+std::string PosixPlatform::ReadProfileString(const std::string& section, const std::string& key,
+                                             const std::string& fallback,
+                                             const std::string& iniPath) {
+  auto file = Open(iniPath, FileMode::Read);
+  if (!file) return fallback;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t got = file->Read(buffer, sizeof buffer)) text.append(buffer, got);
+  auto value = FindProfileValue(text, section, key);
+  return value ? *value : fallback;
+}
+
+std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode) {
+  int fd = -1;
+  if (mode == FileMode::Read || mode == FileMode::ReadWrite) {
+    struct stat info {};
+    auto native = paths_.ResolveExisting(path, &info);
+    if (!native || S_ISDIR(info.st_mode)) return nullptr;
+    fd = open(native->c_str(), (mode == FileMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  } else {
+    auto target = paths_.ResolveForCreate(path);
+    if (!target) return nullptr;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::Write ? O_TRUNC : O_APPEND);
+    fd = open(target->native.c_str(), flags, 0666);
+    if (fd >= 0 && !target->exists) paths_.NoteAdded(target->folder, target->name);
+  }
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixPlatform::Exists(const std::string& path) {
+  return paths_.ResolveExisting(path).has_value();
+}
+
+bool PosixPlatform::Delete(const std::string& path) {
+  struct stat info {};
+  auto native = paths_.ResolveExisting(path, &info);
+  if (!native || S_ISDIR(info.st_mode) || unlink(native->c_str()) != 0) return false;
+  std::string folder, name;
+  SplitNative(*native, folder, name);
+  paths_.NoteRemoved(folder, name);
+  return true;
+}
+
+bool PosixPlatform::CreateFolder(const std::string& path) {
+  auto target = paths_.ResolveForCreate(path);
+  if (!target || target->exists || mkdir(target->native.c_str(), 0777) != 0) return false;
+  paths_.NoteAdded(target->folder, target->name);
+  return true;
+}
+
+bool PosixPlatform::RemoveFolder(const std::string& path) {
+  auto location = paths_.Parse(path);
+  if (!location || location->parts.empty()) return false;  // never a drive's root
+  struct stat info {};
+  auto native = paths_.ResolveExisting(*location, &info);
+  if (!native || !S_ISDIR(info.st_mode) || rmdir(native->c_str()) != 0) return false;
+  std::string folder, name;
+  SplitNative(*native, folder, name);
+  paths_.NoteRemoved(folder, name);
+  return true;
+}
+
+std::vector<FolderEntry> PosixPlatform::ListFolder(const std::string& folder,
+                                                   const std::string& pattern) {
+  std::vector<FolderEntry> entries;
+  struct stat info {};
+  auto native = paths_.ResolveExisting(folder, &info);
+  if (!native || !S_ISDIR(info.st_mode)) return entries;
+  DIR* dir = opendir(native->c_str());
+  if (!dir) return entries;
+  int dirFd = dirfd(dir);
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
+    struct stat entryInfo {};
+    if (fstatat(dirFd, name.c_str(), &entryInfo, 0) != 0) continue;  // e.g. a dangling link
+    FolderEntry found;
+    found.isFolder = S_ISDIR(entryInfo.st_mode);
+    found.size = found.isFolder ? 0 : static_cast<std::int64_t>(entryInfo.st_size);
+    found.name = std::move(name);
+    entries.push_back(std::move(found));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    std::string lowerA = LowerAscii(a.name), lowerB = LowerAscii(b.name);
+    return lowerA != lowerB ? lowerA < lowerB : a.name < b.name;
+  });
+  return entries;
+}
+
+std::string PosixPlatform::CurrentFolder() { return HostPaths::HostOf(paths_.CurrentLocation()); }
+
+bool PosixPlatform::SetCurrentFolder(const std::string& path) {
+  auto location = paths_.Parse(path);
+  if (!location) return false;
+  struct stat info {};
+  auto native = paths_.ResolveExisting(*location, &info);
+  if (!native || !S_ISDIR(info.st_mode) || chdir(native->c_str()) != 0) return false;
+  paths_.SetCurrent(*location);
+  return true;
+}
+
+char PosixPlatform::CurrentDrive() { return paths_.CurrentDrive(); }
+
+bool PosixPlatform::SetCurrentDrive(char letter) {
+  if (!paths_.IsMapped(letter)) return false;
+  // "X:" names the folder the drive had last.
+  return SetCurrentFolder(std::string(1, letter) + ":");
+}
+
+std::string PosixPlatform::NativePath(const std::string& hostPath) {
+  auto native = paths_.ResolveExisting(hostPath);
+  return native ? *native : std::string();
+}

@@ -1,0 +1,64 @@
+// The Platform for Linux and other POSIX systems. The host's drives are
+// native folders (see HostPaths); there are no windows, so status titles are
+// dropped and message boxes become one line on stderr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/host_paths.h"
+
+class PosixPlatform : public Platform {
+ public:
+  // Drives from the environment variable KESTRUM_DRIVES.
+  PosixPlatform();
+  explicit PosixPlatform(HostPaths::DriveMap drives);
+
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override;
+
+  void SetStatusTitle(const std::string& title) override;
+  // Prints "<caption>: <text>" (line ends in the text become blanks) to
+  // stderr and returns at once.
+  void ShowMessageBox(const std::string& text, const std::string& caption,
+                      BoxIcon icon) override;
+
+  // Starts the program (a host path) detached, with stdin, stdout and stderr
+  // on /dev/null and the arguments passed as they are. The program runs as a
+  // grandchild: the intermediate child exits at once and is reaped here, so
+  // no zombie is left and no process-wide SIGCHLD handling is needed. False
+  // when the program does not exist or could not be executed.
+  bool StartHidden(const std::string& program,
+                   const std::vector<std::string>& arguments) override;
+
+  std::string ReadProfileString(const std::string& section, const std::string& key,
+                                const std::string& fallback,
+                                const std::string& iniPath) override;
+
+  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  bool Exists(const std::string& path) override;
+  bool Delete(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  // Entries sorted by name (letter case not significant).
+  std::vector<FolderEntry> ListFolder(const std::string& folder,
+                                      const std::string& pattern) override;
+
+  // A host path for a mapped drive ("C:\KESTRUM"), a native path when the
+  // current folder lies outside every mapped drive.
+  std::string CurrentFolder() override;
+  // Also changes the process's working directory (and, for a path on
+  // another drive, the current drive, as on the host).
+  bool SetCurrentFolder(const std::string& path) override;
+  // 0 when the current folder is a native one outside every mapped drive.
+  char CurrentDrive() override;
+  bool SetCurrentDrive(char letter) override;
+
+  // The native path of an existing file or folder; empty when there is none.
+  std::string NativePath(const std::string& hostPath);
+  HostPaths& Paths() { return paths_; }
+
+ private:
+  HostPaths paths_;
+};

@@ -1,0 +1,267 @@
+#include "platform/posix/posix_platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/temp_tree.h"
+
+namespace {
+
+std::string ReadAll(Platform& platform, const std::string& path) {
+  auto file = platform.Open(path, FileMode::Read);
+  if (!file) return "<cannot open>";
+  std::string text(static_cast<std::size_t>(file->Size()), '\0');
+  text.resize(file->Read(text.data(), text.size()));
+  return text;
+}
+
+bool WriteAll(Platform& platform, const std::string& path, FileMode mode,
+              const std::string& text) {
+  auto file = platform.Open(path, mode);
+  return file && file->Write(text.data(), text.size());
+}
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  TempTree tree;
+  FakePlatform platform{{{'C', tree.Root()}}};
+};
+
+TEST_F(PlatformTest, NewFileTakesTheNameOfOneDifferingOnlyInCase) {
+  tree.WriteFile("Mail/Msg.TXT", "old contents");
+  ASSERT_TRUE(WriteAll(platform, "C:\\mail\\msg.txt", FileMode::Write, "new"));
+  EXPECT_EQ(tree.List("Mail"), std::vector<std::string>{"Msg.TXT"});
+  EXPECT_EQ(tree.ReadFile("Mail/Msg.TXT"), "new");
+
+  ASSERT_TRUE(WriteAll(platform, "C:\\MAIL\\MSG.txt", FileMode::Append, "er"));
+  EXPECT_EQ(tree.ReadFile("Mail/Msg.TXT"), "newer");
+
+  EXPECT_FALSE(platform.CreateFolder("C:\\MAIL"));   // already there as "Mail"
+  EXPECT_TRUE(platform.CreateFolder("C:\\mail\\Sub"));
+  EXPECT_FALSE(platform.CreateFolder("c:\\mail\\sub"));
+  EXPECT_EQ(tree.List("Mail"), (std::vector<std::string>{"Msg.TXT", "Sub"}));
+}
+
+TEST_F(PlatformTest, OpenModes) {
+  tree.WriteFile("in.txt", "0123456789");
+
+  EXPECT_EQ(ReadAll(platform, "C:\\IN.TXT"), "0123456789");
+  EXPECT_EQ(platform.Open("C:\\none.txt", FileMode::Read), nullptr);
+  EXPECT_EQ(platform.Open("C:\\none.txt", FileMode::ReadWrite), nullptr);
+  EXPECT_EQ(platform.Open("C:\\nofolder\\x.txt", FileMode::Write), nullptr);
+  EXPECT_EQ(platform.Open("Q:\\x.txt", FileMode::Write), nullptr);  // unmapped drive
+  EXPECT_EQ(platform.Open("C:\\", FileMode::Read), nullptr);          // a folder
+
+  {
+    auto file = platform.Open("c:\\in.txt", FileMode::ReadWrite);  // keeps the contents
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Seek(4));
+    ASSERT_TRUE(file->Write("ab", 2));
+    EXPECT_EQ(file->Tell(), 6);
+    EXPECT_EQ(file->Size(), 10);
+    char byte = 0;
+    EXPECT_EQ(file->Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, '6');
+  }
+  EXPECT_EQ(tree.ReadFile("in.txt"), "0123ab6789");
+
+  {
+    auto file = platform.Open("C:\\in.txt", FileMode::Append);  // writes go to the end
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Seek(0));
+    ASSERT_TRUE(file->Write("!", 1));
+  }
+  EXPECT_EQ(tree.ReadFile("in.txt"), "0123ab6789!");
+
+  ASSERT_TRUE(WriteAll(platform, "C:\\in.txt", FileMode::Write, "x"));  // truncates
+  EXPECT_EQ(tree.ReadFile("in.txt"), "x");
+
+  char byte = 0;
+  auto readOnly = platform.Open("C:\\in.txt", FileMode::Read);
+  EXPECT_FALSE(readOnly->Write("y", 1));
+  EXPECT_EQ(readOnly->Read(&byte, 1), 1u);
+  EXPECT_EQ(readOnly->Read(&byte, 1), 0u);
+}
+
+TEST_F(PlatformTest, DeletesAndRemovesFolders) {
+  tree.WriteFile("Box/a.txt", "a");
+  tree.MakeFolder("Empty");
+
+  EXPECT_FALSE(platform.Delete("C:\\box"));           // a folder is no file
+  EXPECT_FALSE(platform.RemoveFolder("C:\\box"));     // not empty
+  EXPECT_FALSE(platform.RemoveFolder("C:\\box\\A.TXT"));  // a file is no folder
+  EXPECT_FALSE(platform.RemoveFolder("C:\\"));         // never a drive's root
+  EXPECT_TRUE(platform.Delete("C:\\box\\A.TXT"));
+  EXPECT_FALSE(platform.Delete("C:\\box\\A.TXT"));
+  EXPECT_FALSE(platform.Exists("C:\\box\\a.txt"));
+  EXPECT_TRUE(platform.RemoveFolder("c:\\BOX"));
+  EXPECT_TRUE(platform.RemoveFolder("C:\\empty"));
+  EXPECT_TRUE(tree.List().empty());
+}
+
+// The index of a folder must follow changes made behind the layer's back,
+// and must not be rebuilt for look-ups while the folder stays as it is.
+TEST_F(PlatformTest, FolderIndexFollowsTheDiskWithoutRescanning) {
+  tree.WriteFile("Box/22300B84.TXT", "");
+  // Let the folder's time age beyond the clock tick, so that the first scan
+  // is trusted and only a change of that time can make the index refresh.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  auto& paths = platform.Paths();
+  EXPECT_TRUE(platform.Exists("C:\\box\\22300b84.txt"));
+  const auto scans = paths.FolderScans();
+  for (int i = 0x85; i < 0x85 + 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "C:\\Box\\22300b%02x.txt", i);
+    EXPECT_FALSE(platform.Exists(name));
+  }
+  EXPECT_EQ(paths.FolderScans(), scans) << "probing absent names rescanned the folder";
+
+  tree.WriteFile("Box/new.txt", "made by another program");
+  EXPECT_TRUE(platform.Exists("C:\\BOX\\NEW.TXT"));
+  std::remove(tree.Path("Box/new.txt").c_str());
+  EXPECT_FALSE(platform.Exists("C:\\BOX\\NEW.TXT"));
+
+  // Changes made through the layer keep the index current without a scan.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(platform.Exists("C:\\Box\\OWN.TXT"));
+  const auto before = paths.FolderScans();
+  ASSERT_TRUE(WriteAll(platform, "C:\\Box\\own.txt", FileMode::Write, "mine"));
+  EXPECT_TRUE(platform.Exists("C:\\Box\\OWN.TXT"));
+  ASSERT_TRUE(platform.Delete("c:\\box\\own.TXT"));
+  EXPECT_FALSE(platform.Exists("C:\\Box\\OWN.TXT"));
+  EXPECT_EQ(paths.FolderScans(), before);
+}
+
+TEST_F(PlatformTest, ListsFoldersByPattern) {
+  tree.WriteFile("List/22300B84.TXT", "12345");
+  tree.WriteFile("List/22300b85.txt", "");
+  tree.WriteFile("List/notes.Txt", "");
+  tree.WriteFile("List/readme", "");
+  tree.WriteFile("List/a.b.c", "");
+  tree.MakeFolder("List/Sub");
+
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"*", {"22300B84.TXT", "22300b85.txt", "a.b.c", "notes.Txt", "readme", "Sub"}},
+      {"*.*", {"22300B84.TXT", "22300b85.txt", "a.b.c", "notes.Txt", "readme", "Sub"}},
+      {"*.txt", {"22300B84.TXT", "22300b85.txt", "notes.Txt"}},
+      {"2230?B8?.TXT", {"22300B84.TXT", "22300b85.txt"}},
+      {"*B84*", {"22300B84.TXT"}},
+      {"*.c", {"a.b.c"}},
+      {"README", {"readme"}},
+      {"?", {}},
+      {"x*", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<std::string> names;
+    for (const auto& entry : platform.ListFolder("C:\\LIST", c.pattern)) names.push_back(entry.name);
+    EXPECT_EQ(names, c.names);
+  }
+
+  auto entries = platform.ListFolder("c:/list", "*");
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[0].size, 5);
+  EXPECT_FALSE(entries[0].isFolder);
+  EXPECT_TRUE(entries[5].isFolder);
+  EXPECT_TRUE(platform.ListFolder("C:\\nothere", "*").empty());
+}
+
+// A program that writes its arguments, one per line, and where its standard
+// output went, to the file named by its first argument.
+const char kEchoScript[] =
+    "#!/bin/sh\n"
+    "out=$1; shift\n"
+    "where=$(readlink /proc/$$/fd/1)\n"
+    "{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; echo \"$where\"; } > \"$out.tmp\"\n"
+    "mv \"$out.tmp\" \"$out\"\n";
+
+TEST(StartHidden, RunsTheProgramWithItsArgumentsAsGiven) {
+  TempTree tree;
+  PosixPlatform platform({{'C', tree.Root()}});
+  tree.WriteFile("Bin/echoargs", kEchoScript);
+  ASSERT_EQ(chmod(tree.Path("Bin/echoargs").c_str(), 0755), 0);
+
+  const std::string out = tree.Path("out.txt");
+  ASSERT_TRUE(platform.StartHidden("C:\\BIN\\ECHOARGS",
+                                   {out, "two words", "semi;colon", "$HOME", "'q'", ""}));
+  // The intermediate child has been reaped; the program is not our child.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  for (int i = 0; i < 500 && !tree.Exists("out.txt"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(tree.ReadFile("out.txt"),
+            "[two words]\n[semi;colon]\n[$HOME]\n['q']\n[]\n/dev/null\n");
+}
+
+TEST(StartHidden, FailsForAProgramThatCannotRun) {
+  TempTree tree;
+  PosixPlatform platform({{'C', tree.Root()}});
+  tree.WriteFile("plain.txt", "not a program");
+  tree.WriteFile("broken", "#!/nonexistent/interpreter\n");
+  ASSERT_EQ(chmod(tree.Path("broken").c_str(), 0755), 0);
+
+  EXPECT_FALSE(platform.StartHidden("C:\\missing", {}));
+  EXPECT_FALSE(platform.StartHidden("C:\\plain.txt", {}));  // not executable
+  EXPECT_FALSE(platform.StartHidden("C:\\", {}));           // a folder
+  EXPECT_FALSE(platform.StartHidden("C:\\broken", {}));     // exec itself fails
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST(MessageBox, IsOneLineOnStandardError) {
+  PosixPlatform platform(HostPaths::DriveMap{});
+  ::testing::internal::CaptureStderr();
+  platform.ShowMessageBox("Cannot open\r\nthe file\nnow", "Ostrel", BoxIcon::Error);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ostrel: Cannot open the file now\n");
+}
+
+TEST(FakePlatform, RecordsInsteadOfActing) {
+  TempTree tree;
+  FakePlatform fake({{'C', tree.Root()}});
+  EXPECT_EQ(fake.CurrentFolder(), "C:\\");
+
+  // A program waiting for a file that another program drops after a while.
+  fake.onSleep = [&](int) {
+    if (fake.sleeps.size() == 3) tree.WriteFile("ready.flg", "");
+  };
+  while (!fake.Exists("READY.FLG")) fake.Sleep(1000);
+  EXPECT_EQ(fake.sleeps, (std::vector<int>{1000, 1000, 1000}));
+
+  fake.SetNow({2001, 2, 3, 4, 5, 6});
+  EXPECT_EQ(fake.Now().year, 2001);
+  EXPECT_EQ(fake.Now().second, 6);
+
+  fake.ShowMessageBox("text", "caption", BoxIcon::Warning);
+  ASSERT_EQ(fake.messageBoxes.size(), 1u);
+  EXPECT_EQ(fake.messageBoxes[0].icon, BoxIcon::Warning);
+
+  EXPECT_TRUE(fake.StartHidden("C:\\ready.flg", {"a"}));  // exists: taken as started
+  EXPECT_FALSE(fake.StartHidden("C:\\none.exe", {}));
+  fake.onStart = [&](const std::string&, const std::vector<std::string>& arguments) {
+    tree.WriteFile("result.txt", arguments.at(0));
+    return true;
+  };
+  EXPECT_TRUE(fake.StartHidden("C:\\none.exe", {"done"}));
+  EXPECT_EQ(tree.ReadFile("result.txt"), "done");
+  ASSERT_EQ(fake.started.size(), 3u);
+  EXPECT_EQ(fake.started[2].program, "C:\\none.exe");
+  EXPECT_EQ(fake.started[2].arguments, std::vector<std::string>{"done"});
+}
+
+}  // namespace

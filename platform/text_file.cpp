@@ -1,0 +1,123 @@
+#include "platform/text_file.h"
+
+namespace {
+constexpr int kEnd = -1;
+}
+
+bool TextFile::Open(Platform& platform, const std::string& path, FileMode mode) {
+  Close();
+  file_ = platform.Open(path, mode);
+  return file_ != nullptr;
+}
+
+void TextFile::Close() {
+  file_.reset();
+  bufferLength_ = 0;
+  bufferPosition_ = 0;
+  bufferStart_ = 0;
+  writing_ = false;
+}
+
+// The read buffer holds buffer_[0, bufferLength_) from disk offset
+// bufferStart_; bufferPosition_ is the next byte to hand out. An empty buffer
+// (bufferLength_ == 0) means the file's own position is the logical one.
+bool TextFile::FillBuffer() {
+  if (!file_) return false;
+  if (bufferLength_ == 0) {
+    bufferStart_ = file_->Tell();
+  } else {
+    bufferStart_ += static_cast<std::int64_t>(bufferLength_);
+  }
+  bufferPosition_ = 0;
+  bufferLength_ = file_->Read(buffer_, sizeof buffer_);
+  return bufferLength_ > 0;
+}
+
+int TextFile::NextByte() {
+  if (bufferPosition_ >= bufferLength_ && !FillBuffer()) return kEnd;
+  return static_cast<unsigned char>(buffer_[bufferPosition_++]);
+}
+
+// Only ever called right after a successful NextByte, so the byte is still
+// in the buffer.
+void TextFile::UngetByte() {
+  if (bufferPosition_ > 0) --bufferPosition_;
+}
+
+bool TextFile::ReadLine(std::string& line, std::size_t maxChars) {
+  line.clear();
+  if (!file_) return false;
+  if (maxChars == 0) maxChars = 1;  // as fgets with a two-byte buffer: one character
+  writing_ = false;
+  while (line.size() < maxChars) {
+    int c = NextByte();
+    if (c == kEnd) break;
+    if (c == '\r') {
+      int next = NextByte();
+      if (next == '\n') {
+        line.push_back('\n');
+        break;
+      }
+      if (next != kEnd) UngetByte();
+      line.push_back('\r');  // a CR on its own stays what it is
+      continue;
+    }
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+// Drops read-ahead so that the file's own position is the logical one again
+// before bytes go to disk.
+static bool SyncForWrite(File& file, std::size_t& length, std::size_t& position,
+                         std::int64_t start) {
+  if (length == 0) return true;
+  bool ok = file.Seek(start + static_cast<std::int64_t>(position));
+  length = 0;
+  position = 0;
+  return ok;
+}
+
+bool TextFile::Write(const std::string& text) {
+  std::string disk;
+  disk.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') disk.push_back('\r');
+    disk.push_back(c);
+  }
+  return WriteRaw(disk.data(), disk.size());
+}
+
+bool TextFile::WriteRaw(const void* data, std::size_t n) {
+  if (!file_) return false;
+  if (!SyncForWrite(*file_, bufferLength_, bufferPosition_, bufferStart_)) return false;
+  writing_ = true;
+  return n == 0 || file_->Write(data, n);
+}
+
+bool TextFile::AtEnd() {
+  if (!file_) return true;
+  if (bufferPosition_ < bufferLength_) return false;
+  if (writing_) return file_->Tell() >= file_->Size();
+  return !FillBuffer();
+}
+
+std::int64_t TextFile::Tell() {
+  if (!file_) return -1;
+  if (bufferLength_ > 0) return bufferStart_ + static_cast<std::int64_t>(bufferPosition_);
+  return file_->Tell();
+}
+
+bool TextFile::Seek(std::int64_t position) {
+  if (!file_) return false;
+  bufferLength_ = 0;
+  bufferPosition_ = 0;
+  writing_ = false;
+  return file_->Seek(position);
+}
+
+std::int64_t TextFile::Size() {
+  if (!file_) return -1;
+  return file_->Size();
+}
