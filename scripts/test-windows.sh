@@ -142,6 +142,20 @@ trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]
 native() { echo "${1//\\//}"; }
 
 passed=0 failed=0
+
+# The Windows layer on its own: files, folders, listing, profile, program
+# start (see platform/win32/tests/win32_platform_check.cpp).
+(cd "$work" && timeout "$run_timeout" xvfb-run -a "$wine" "$top/$bin/win32_platform_check.exe" \
+   >"$work/check.out" 2>/dev/null)
+if [ $? -eq 0 ]; then
+  passed=$((passed + 1))
+  echo "ok   Win32 platform checks ($(tr -d '\r' <"$work/check.out" | tail -1))"
+else
+  failed=$((failed + 1))
+  echo "FAIL Win32 platform checks"
+  tr -d '\r' <"$work/check.out" | sed 's/^/     /'
+fi
+
 for entry in "${cases[@]}"; do
   IFS='|' read -r label folder sample words report written <<<"$entry"
   label=$(trim "$label"); folder=$(trim "$folder"); sample=$(trim "$sample")
