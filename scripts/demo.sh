@@ -18,6 +18,7 @@ bid=KR0041
 for sample in examples/messages/*.txt; do
   name=$(basename "$sample")
   cp "$sample" "$station/mail/receive/N0CALL/$name"
+  touch -d '2000-01-01' "$station/mail/receive/N0CALL/$name"
   echo "=== Ostrel handles $name (next id $bid)"
   build/bin/ostrel "C:\\KESTRUM\\mail\\receive\\N0CALL\\$name" "$bid"
   report=$(tr -d '\r' < "$station/servers/receive/Ostrel.rep")
@@ -36,3 +37,4 @@ for log in request.log 7pluslog.txt servers/receive/Ostrel.log; do
   [ -f "$station/$log" ] && { echo "--- $log"; tr -d '\r' < "$station/$log"; }
 done
 echo "=== The station tree is left in $demo"
+echo

@@ -2,23 +2,29 @@
 // does: in a folder of 10 000 files it should cost what it costs in an empty
 // one, because the folder's index is built once and only checked afterwards.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/fake/temp_tree.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
 
-std::string Probe(unsigned n) {
+// The folder is "box" on disk; spelled "BOX" it too is found through an index.
+std::string Probe(unsigned n, bool folderAsOnDisk) {
   char name[40];
-  std::snprintf(name, sizeof name, "C:\\BOX\\%08X.TXT", 0x40000000u + (n & 0xFFFFFu));
+  std::snprintf(name, sizeof name, "C:\\%s\\%08X.TXT", folderAsOnDisk ? "box" : "BOX",
+                0x40000000u + (n & 0xFFFFFu));
   return name;
 }
 
 void ProbeAbsentNames(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
+  const bool folderAsOnDisk = state.range(1) != 0;
   TempTree tree;
   tree.MakeFolder("box");
   for (int i = 0; i < files; ++i) {
@@ -26,16 +32,45 @@ void ProbeAbsentNames(benchmark::State& state) {
     std::snprintf(name, sizeof name, "box/%08x.txt", 0x22300000 + i);
     tree.WriteFile(name, "");
   }
+  // A folder changed within the last clock tick is rescanned on every
+  // look-up until its time is old enough to be trusted; wait that out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   PosixPlatform platform({{'C', tree.Root()}});
   unsigned n = 0;
-  platform.Exists(Probe(n++));  // the index is built here, once
+  platform.Exists(Probe(n++, folderAsOnDisk));  // the index is built here, once
   const auto scans = platform.Paths().FolderScans();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(platform.Exists(Probe(n++)));
+    benchmark::DoNotOptimize(platform.Exists(Probe(n++, folderAsOnDisk)));
   }
   state.counters["rescans"] = static_cast<double>(platform.Paths().FolderScans() - scans);
 }
-BENCHMARK(ProbeAbsentNames)->Arg(0)->Arg(10000);
+BENCHMARK(ProbeAbsentNames)
+    ->ArgNames({"files", "folderAsOnDisk"})
+    ->Args({0, 1})
+    ->Args({10000, 1})
+    ->Args({0, 0})
+    ->Args({10000, 0});
+
+// The floor under the above: one stat() of an absent name, straight to the
+// kernel. In a large folder the kernel's own search makes this dearer.
+void StatAbsentNames(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  TempTree tree;
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "box/%08x.txt", 0x22300000 + i);
+    tree.WriteFile(name, "");
+  }
+  tree.MakeFolder("box");
+  unsigned n = 0;
+  struct stat info {};
+  for (auto _ : state) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/box/%08X.TXT", 0x40000000u + (n++ & 0xFFFFFu));
+    benchmark::DoNotOptimize(stat((tree.Root() + name).c_str(), &info));
+  }
+}
+BENCHMARK(StatAbsentNames)->ArgName("files")->Arg(0)->Arg(10000);
 
 // For comparison: a name that exists as spelled costs one stat().
 void ProbeExactName(benchmark::State& state) {

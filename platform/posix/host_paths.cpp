@@ -175,10 +175,14 @@ std::optional<HostPaths::Location> HostPaths::Parse(const std::string& hostPath)
 }
 
 std::string HostPaths::NativeOf(const Location& location) const {
+  return NativeOf(location, location.parts.size());
+}
+
+std::string HostPaths::NativeOf(const Location& location, std::size_t count) const {
   std::string native = RootOf(location.drive);
-  for (const auto& part : location.parts) {
+  for (std::size_t i = 0; i < count; ++i) {
     native += '/';
-    native += part;
+    native += location.parts[i];
   }
   return native.empty() ? "/" : native;
 }
@@ -219,13 +223,6 @@ void HostPaths::SetCurrent(const Location& location) {
   }
 }
 
-bool HostPaths::SetCurrentDrive(char letter) {
-  letter = UpperAscii(letter);
-  if (!IsMapped(letter)) return false;
-  currentDrive_ = letter;
-  return true;
-}
-
 std::optional<std::string> HostPaths::ResolveExisting(const std::string& hostPath,
                                                       struct stat* info) {
   auto location = Parse(hostPath);
@@ -247,8 +244,7 @@ std::optional<std::string> HostPaths::ResolveExisting(const Location& location,
 // same way) and the name looked up in its index.
 bool HostPaths::ResolvePrefix(const Location& location, std::size_t count, std::string& native,
                               struct stat& info) {
-  Location prefix{location.drive, {location.parts.begin(), location.parts.begin() + count}};
-  std::string spelled = NativeOf(prefix);
+  std::string spelled = NativeOf(location, count);
   if (stat(spelled.c_str(), &info) == 0) {
     native = spelled;
     return true;
@@ -259,17 +255,9 @@ bool HostPaths::ResolvePrefix(const Location& location, std::size_t count, std::
   struct stat folderInfo {};
   if (!ResolvePrefix(location, count - 1, folder, folderInfo)) return false;
   if (!S_ISDIR(folderInfo.st_mode)) return false;
-  const std::string& name = location.parts[count - 1];
-  prefix.parts.pop_back();
-  if (folder != NativeOf(prefix)) {
-    // The folder has another spelling on disk; the name itself may be exact.
-    std::string exact = Child(folder, name);
-    if (stat(exact.c_str(), &info) == 0) {
-      native = exact;
-      return true;
-    }
-  }
-  auto real = LookUp(folder, folderInfo, name);
+  // The index prefers the name as spelled when it is there, which it can be
+  // when the folder above was found under another spelling.
+  auto real = LookUp(folder, folderInfo, location.parts[count - 1]);
   if (!real) return false;
   native = Child(folder, *real);
   return stat(native.c_str(), &info) == 0;

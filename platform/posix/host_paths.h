@@ -22,7 +22,10 @@
 // nanoseconds) changes; changes made through this object update it in place.
 // A folder that changed within the file system's timestamp granularity of the
 // scan is rescanned on its next look-up, so that a change in the same clock
-// tick as the scan is not missed.
+// tick as the scan is not missed. Names spelled exactly as on disk never
+// depend on the index: they are found by stat() first.
+//
+// Not thread-safe: the index and the current folders belong to one thread.
 #pragma once
 
 #include <sys/stat.h>
@@ -95,8 +98,6 @@ class HostPaths {
   char CurrentDrive() const { return currentDrive_; }  // 0: a native folder
   Location CurrentLocation() const;
   void SetCurrent(const Location& location);
-  // Makes a mapped drive current with the folder it last had there.
-  bool SetCurrentDrive(char letter);
   bool IsMapped(char letter) const;
   const DriveMap& Drives() const { return drives_; }
 
@@ -122,6 +123,8 @@ class HostPaths {
   void Scan(const std::string& folder, const struct stat& folderInfo, FolderIndex& index);
   void Restamp(const std::string& folder, FolderIndex& index);
   std::string RootOf(char drive) const;
+  // The native spelling of the first `count` components.
+  std::string NativeOf(const Location& location, std::size_t count) const;
 
   DriveMap drives_;
   char currentDrive_ = 0;

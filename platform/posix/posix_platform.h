@@ -1,6 +1,7 @@
 // The Platform for Linux and other POSIX systems. The host's drives are
 // native folders (see HostPaths); there are no windows, so status titles are
-// dropped and message boxes become one line on stderr.
+// dropped and message boxes become one line on stderr. Like the host program
+// it serves, it is meant for one thread.
 #pragma once
 
 #include <string>

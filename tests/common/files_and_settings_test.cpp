@@ -1,0 +1,239 @@
+// The shared readers and writers on real files: settings, the host's small
+// files, the message header, free names and the run report.
+#include <gtest/gtest.h>
+
+#include "common/hex_time.h"
+#include "common/host_environment.h"
+#include "common/message_files.h"
+#include "common/message_id.h"
+#include "common/settings_reader.h"
+#include "ostrel/run/ostrel_settings.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/temp_tree.h"
+#include "station_fixture.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  TextFile OpenText(const std::string& name, const std::string& content) {
+    tree.WriteFile(name, Crlf(content));
+    TextFile file;
+    EXPECT_TRUE(file.Open(platform, "C:\\" + name, FileMode::Read));
+    return file;
+  }
+  TempTree tree;
+  FakePlatform platform{{{'C', tree.Root()}}};
+};
+
+TEST_F(FilesTest, SettingsReaderValues) {
+  TextFile file = OpenText("a.ini",
+                           "# size = 5\n\nsize=  42abc\npart = -3\n  # text = x\n"
+                           "file = english.txt extra\nfile = english.txt extra\n"
+                           "path = C:\\files\\\\\nname =\nname =\nlast = 1");
+  EXPECT_EQ(ReadIntSetting(file), 42);
+  EXPECT_EQ(ReadIntSetting(file), -3);
+  std::string text;
+  ReadTextSetting(file, text);
+  EXPECT_EQ(text, "x");  // blanks before '#' make a setting line
+  ReadTextSetting(file, text);
+  EXPECT_EQ(text, "english.txt extra");
+  ReadWordSetting(file, text);
+  EXPECT_EQ(text, "english.txt");
+  ReadTextSetting(file, text);
+  EXPECT_EQ(text, "C:\\files\\");  // only one closing backslash goes
+  ReadTextSetting(file, text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(ReadIntSetting(file), 0);
+  EXPECT_EQ(ReadIntSetting(file), 1);  // unterminated last line still read
+  text = "kept";
+  ReadTextSetting(file, text);
+  EXPECT_EQ(text, "kept");  // end of file leaves the destination alone
+  EXPECT_EQ(ReadIntSetting(file), 0);
+}
+
+TEST_F(FilesTest, SeekSectionMatchesWholeHeaderLines) {
+  TextFile file = OpenText("b.ini", "[Lang]\nx = 1\n[SIZES] \ny = 2\n [SIZES]\nz = 3\n[SIZES]\nw = 4\n");
+  ASSERT_TRUE(SeekSection(platform, file, "sizes"));
+  EXPECT_EQ(ReadIntSetting(file), 4);
+  ASSERT_TRUE(SeekSection(platform, file, "lang"));  // searches start from the top again
+  EXPECT_EQ(ReadIntSetting(file), 1);
+  EXPECT_EQ(ReadIntSetting(file), 0);  // reading on gives the next header line, no number
+  EXPECT_TRUE(platform.messageBoxes.empty());
+  EXPECT_FALSE(SeekSection(platform, file, "ignore"));
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].text, "Wrong Config File Version");
+  EXPECT_EQ(platform.messageBoxes[0].caption, "Bad INI file");
+  EXPECT_EQ(ReadIntSetting(file), 0);  // the file stays at its end
+}
+
+std::string Ini(const std::string& head, const std::string& sections) {
+  return head + "\n[other]\nq = 9\n" + sections;
+}
+
+TEST_F(FilesTest, OstrelSettingsByPosition) {
+  struct Case {
+    std::string content;
+    SettingsOutcome outcome;
+    bool ack, debug;
+    int limit;
+    std::string language;
+  } cases[] = {
+      {Ini("v=18\nack=2\ndebug=2\no=1\na=1\nl=1\ns=1", "[SIZES]\n1\n=2\nd = 5\nm=4\n[lang]\nlang = english.txt  # main\n"),
+       SettingsOutcome::Read, true, false, 5, "english.txt"},
+      {Ini("# c\nv=18\nack=0\ndebug=1", "[sizes]\nt=1\np=2\nd=25\n[Lang]\nl=de.txt\n"), SettingsOutcome::Read,
+       false, true, 10, "de.txt"},
+      {Ini("v=18", "[sizes]\nt=1\np=2\nd=0\n[Lang]\nl=x\n"), SettingsOutcome::Read, false, false, 10, "x"},
+      {Ini("v=18", "[sizes]\nt=1\np=2\nd=-1\n[Lang]\nl=x\n"), SettingsOutcome::Read, false, false, 10, "x"},
+      {Ini("v=18", "[Lang]\nl=x\n"), SettingsOutcome::Read, false, false, 10, "x"},  // no sizes: box, limit 10
+      {"v=17\n", SettingsOutcome::WrongVersion, false, false, 0, ""},
+      {"v=19\n", SettingsOutcome::WrongVersion, false, false, 0, ""},
+      {"version\n", SettingsOutcome::WrongVersion, false, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    tree.WriteFile("servers/Ostrel.ini", Crlf(c.content));
+    OstrelSettings settings;
+    EXPECT_EQ(ReadOstrelSettings(platform, "C:\\servers", settings), c.outcome) << c.content;
+    if (c.outcome != SettingsOutcome::Read) continue;
+    EXPECT_EQ(settings.ackService, c.ack) << c.content;
+    EXPECT_EQ(settings.debug, c.debug) << c.content;
+    EXPECT_EQ(settings.dailyPartLimit, c.limit) << c.content;
+    EXPECT_EQ(settings.languageFile, c.language) << c.content;
+  }
+  EXPECT_EQ(platform.messageBoxes.back().text, "Wrong Config File Version\nBad INI file");
+  EXPECT_EQ(platform.messageBoxes.back().icon, BoxIcon::Error);
+  OstrelSettings none;
+  tree.WriteFile("empty/x", "");
+  EXPECT_EQ(ReadOstrelSettings(platform, "C:\\empty", none), SettingsOutcome::Missing);
+}
+
+TEST_F(FilesTest, OwnCallAndBbsFallback) {
+  struct Case {
+    std::string personal;  // written as it stands, no line-end conversion
+    std::string bbsTxt;    // empty: no BBS.TXT
+    std::string call;
+    std::vector<std::string> bbs;
+  } cases[] = {
+      {"$MYCALL = N0CALL-7\r\n", "", "N0CALL", {}},
+      {"x\r\n$MYCALL=N0CALL", "", "N0CALL", {}},  // unterminated last line keeps its last letter
+      {"$MYCALL = n0call\r\n$BBS = N0BBS\r\n", "", "n0call", {"N0BBS"}},
+      {"$BBS = N0BBS\r\n$MYCALL = N0CALL\r\n", "", "N0CALL", {}},  // $BBS before $MYCALL is not seen
+      {"$MYCALL = N0CALL\r\n$BBS = N0BBS-1\r\n", "K1BBS\r\n", "N0CALL", {"K1BBS"}},
+      {"$MYCALL = N0CALL\r\n$BBS = N0BBS\r\n", "K1BBS", "N0CALL", {"K1BBS"}},  // taken without a line end
+      {"nothing here\r\n", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    tree.WriteFile("K/PERSONAL.TXT", c.personal);
+    if (c.bbsTxt.empty())
+      std::remove(tree.Path("K/srv/BBS.TXT").c_str());
+    else
+      tree.WriteFile("K/srv/BBS.TXT", c.bbsTxt);
+    std::vector<std::string> bbs = ReadLocalBbsList(platform, "C:\\K\\srv");
+    EXPECT_EQ(ReadOwnCall(platform, "C:\\K", &bbs), c.call) << c.personal;
+    EXPECT_EQ(bbs, c.bbs) << c.personal;
+  }
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += "BBS" + std::to_string(i) + "\r\n";
+  tree.WriteFile("K/srv/BBS.TXT", fifteen + "\r\n");
+  std::vector<std::string> list = ReadLocalBbsList(platform, "C:\\K\\srv");
+  ASSERT_EQ(list.size(), 12u);
+  EXPECT_EQ(list.back(), "BBS11");
+}
+
+TEST_F(FilesTest, MailFoldersFollowTheUserFile) {
+  HostEnvironment env;
+  env.hostRoot = "C:\\K";
+  env.userSuffix = ReadUserSuffix(platform, env.hostRoot);
+  FormOstrelMailFolders(env);
+  EXPECT_EQ(env.receiveFolder, "C:\\K\\mail\\receive\\");
+  EXPECT_EQ(env.sendFolder, "C:\\K\\mail\\send\\");
+  tree.WriteFile("K/user", "\\N0CALL\r\nother\r\n");
+  env.userSuffix = ReadUserSuffix(platform, env.hostRoot);
+  FormOstrelMailFolders(env);
+  EXPECT_EQ(env.receiveFolder, "C:\\K\\mail\\receive\\N0CALL\\");
+  EXPECT_EQ(env.sendFolder, "C:\\K\\mail\\send\\");
+  FormTamselMailFolders(env);
+  EXPECT_EQ(env.sendFolder, "C:\\K\\mail\\send\\N0CALL\\");
+  EXPECT_EQ(env.extractFolder, "C:\\K\\7extract");
+}
+
+TEST_F(FilesTest, TamselFlagsAndHumanMode) {
+  TamselFlags defaults = ReadTamselFlags(platform, "C:\\bulls");
+  EXPECT_FALSE(defaults.debug);
+  EXPECT_TRUE(defaults.overwriteDecoded);
+  tree.WriteFile("bulls/Tamsel.ini", "debug=1\r\n# keep=1\r\noverwrite 0\r\n");
+  TamselFlags flags = ReadTamselFlags(platform, "C:\\bulls");
+  EXPECT_TRUE(flags.debug);
+  EXPECT_TRUE(flags.keepBulletin);  // no comment skipping: the second line counts as it is
+  EXPECT_FALSE(flags.overwriteDecoded);  // no '=' holds no number
+  HostEnvironment env;
+  env.hostRoot = "C:\\K";
+  for (const char* value : {"true", "TRUE"}) {
+    tree.WriteFile("K/packet.ini", std::string("[Terminal]\r\nHUMAN_MODE=") + value + "\r\n");
+    ReadHumanMode(platform, env);
+    EXPECT_EQ(env.humanMode, std::string(value) == "TRUE");
+  }
+}
+
+TEST_F(FilesTest, MessageHeaderFields) {
+  std::string longLine(120, 'a');
+  TextFile message = OpenText("m.txt", "P\nN0CALL\nN1ABC\nN0BBSX.#12.ABC.XY\n" + longLine + "\nbody\n");
+  MessageHeader header;
+  ReadMessageHeader(message, header);
+  EXPECT_EQ(header.to, "N0CALL");
+  EXPECT_EQ(header.fromBbs, "N0BBSX.#12.ABC.XY");
+  EXPECT_EQ(header.subject, std::string(99, 'a'));  // a piece without line end keeps all it holds
+  std::string rest;
+  message.ReadLine(rest);
+  EXPECT_EQ(rest, std::string(21, 'a') + "\n");
+
+  TextFile shortOne = OpenText("s.txt", "P\nN0CALL\nN1ABC");
+  MessageHeader partial;
+  ReadMessageHeader(shortOne, partial);
+  EXPECT_EQ(partial.from, "N1ABC");  // unterminated: no real character lost
+  EXPECT_EQ(partial.fromBbs, "");
+}
+
+TEST_F(FilesTest, FreeNameForms) {
+  ServerRun run(platform);
+  platform.SetNow({1998, 3, 5, 14, 7, 0});
+  const HexTime now = 573574020;
+  const std::string folder = "C:\\out\\";
+  tree.MakeFolder("out");
+  auto take = [&](NameForm form, NameExtensions tested = NameExtensions::Txt) {
+    FreeName name = FindFreeName(run, folder, form, tested);
+    tree.WriteFile("out/" + HexName(name.value) + ".txt", "x");
+    EXPECT_EQ(run.lastUsedHexTime, name.value);
+    return name.value;
+  };
+  EXPECT_EQ(take(NameForm::SingleStep), now);
+  EXPECT_EQ(take(NameForm::SingleStep), now + 1);
+  EXPECT_EQ(take(NameForm::SixtyStep), now + 60);  // now is taken: 60 on
+  EXPECT_EQ(take(NameForm::SixtyStep), now + 120);
+  EXPECT_EQ(take(NameForm::AfterLast), now + 121);
+  run.lastUsedHexTime = 1000;
+  EXPECT_EQ(take(NameForm::SixtyAfterLast), 1060u);  // the clock is not read
+  // The pair: an existing .srv takes the value even without its .txt.
+  run.lastUsedHexTime = 0;
+  tree.WriteFile("out/" + HexName(now + 2) + ".srv", "x");
+  FreeName paired = FindFreeName(run, folder, NameForm::AfterLast, NameExtensions::SrvThenTxt, ".srv");
+  EXPECT_EQ(paired.value, now + 3);  // now+2 has only a .srv, yet it is taken
+  EXPECT_EQ(paired.path, folder + HexName(now + 3) + ".srv");
+}
+
+TEST_F(FilesTest, RunReportAndItsFailureBox) {
+  ServerRun run(platform);
+  run.notesPlaced = 1;
+  run.bid = "KR0041";
+  IncBid(run);
+  IncBid(run);
+  EXPECT_EQ(run.bid, "KR0043");
+  tree.MakeFolder("srv");
+  WriteRunReport(run, "C:\\srv\\Ostrel.rep", "Cant open file servers\\receive\\Ostrel.rep");
+  EXPECT_EQ(tree.ReadFile("srv/Ostrel.rep"), "1\r\n2\r\n");
+  WriteRunReport(run, "C:\\missing\\Ostrel.rep", "Cant open file servers\\receive\\Ostrel.rep");
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].caption, "Bad File");
+}
+
+}  // namespace

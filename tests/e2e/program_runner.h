@@ -1,0 +1,18 @@
+// Runs a built server program on a station tree, with the clock pinned
+// by faketime and drive C mapped onto the tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string standardError;
+};
+
+// Runs `program` with the arguments (each passed as one word) in `folder`,
+// with KESTRUM_DRIVES="C=<driveC>" and the clock at `clock`
+// ("1998-03-05 14:07:00"; empty: the real clock).
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& driveC, const std::string& folder,
+                      const std::string& clock);

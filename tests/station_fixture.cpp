@@ -1,0 +1,48 @@
+#include "station_fixture.h"
+
+#include <filesystem>
+
+#include "ostrel/run/program_entry.h"
+
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+StationTest::StationTest() {
+  std::filesystem::copy(KESTRUM_SOURCE_DIR "/examples/station", tree.Root(),
+                        std::filesystem::copy_options::recursive);
+  platform.SetNow({1998, 3, 5, 14, 7, 0});
+}
+
+std::vector<std::string> StationTest::Files(const std::string& relative) const {
+  std::vector<std::string> names;
+  for (const std::string& name : tree.List("KESTRUM/" + relative))
+    if (name != ".keep") names.push_back(name);
+  return names;
+}
+
+std::string StationTest::Receive(const std::string& name, const std::string& text) const {
+  Write("mail/receive/N0CALL/" + name, Crlf(text));
+  return "C:\\KESTRUM\\mail\\receive\\N0CALL\\" + name;
+}
+
+std::string StationTest::RunOstrel(const std::string& commandLine) {
+  return RunOstrelDriver(platform, commandLine);
+}
+
+std::string StationTest::RunReport() const {
+  std::string report = Read("servers/receive/Ostrel.rep");
+  if (report.empty()) return "<none>";
+  std::string out;
+  for (char c : report) {
+    if (c == '\r') continue;
+    out += c == '\n' ? ' ' : c;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}

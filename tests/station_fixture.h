@@ -1,0 +1,42 @@
+// A copy of the sample station in a temporary folder, mapped as drive C of
+// a fake platform, for running the servers' logic on real files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/temp_tree.h"
+
+class StationTest : public ::testing::Test {
+ protected:
+  StationTest();
+
+  // Native path below the station's KESTRUM folder ("mail/send").
+  std::string Native(const std::string& relative) const { return tree.Path("KESTRUM/" + relative); }
+  void Write(const std::string& relative, const std::string& content) const {
+    tree.WriteFile("KESTRUM/" + relative, content);
+  }
+  std::string Read(const std::string& relative) const { return tree.ReadFile("KESTRUM/" + relative); }
+  bool Has(const std::string& relative) const { return tree.Exists("KESTRUM/" + relative); }
+  // Names in a station folder, without the placeholders git keeps.
+  std::vector<std::string> Files(const std::string& relative) const;
+
+  // Puts a received message (text with "\n" line ends, stored with CR LF)
+  // into the user's receive folder and returns its host path.
+  std::string Receive(const std::string& name, const std::string& text) const;
+
+  // Runs Ostrel's driver on a command line; returns its problem text.
+  std::string RunOstrel(const std::string& commandLine);
+
+  // The run report as "notes ids".
+  std::string RunReport() const;
+
+  TempTree tree;
+  FakePlatform platform{{{'C', tree.Root()}}};
+};
+
+// "\n" to CR LF, as the host stores text.
+std::string Crlf(const std::string& text);
