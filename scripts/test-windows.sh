@@ -143,6 +143,27 @@ native() { echo "${1//\\//}"; }
 
 passed=0 failed=0
 
+# The programs need no DLL but the system's and the engine's, and the engine
+# exports Do_7plus under its plain (cdecl) name.
+objdump=$arch-w64-mingw32-objdump
+imports=$(for f in "$bin"/*.exe "$bin"/*.dll; do [ -f "$f" ] && "$objdump" -p "$f"; done |
+          sed -n 's/^\s*DLL Name: //p' | sort -u | paste -sd' ')
+unexpected=$(tr ' ' '\n' <<<"$imports" |
+             grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|7plusdll)\.dll$' | grep . )
+exports="none built (no engine yet)"
+if [ -f "$bin/7plusdll.dll" ]; then
+  exports=$("$objdump" -p "$bin/7plusdll.dll" |
+            sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' |
+            paste -sd' ')
+fi
+if [ -z "$unexpected" ] && [[ ! -f "$bin/7plusdll.dll" || "$exports" == Do_7plus ]]; then
+  passed=$((passed + 1))
+  echo "ok   DLLs: imports $imports; 7plusdll.dll exports: $exports"
+else
+  failed=$((failed + 1))
+  echo "FAIL DLLs: unexpected imports: ${unexpected:-none}; 7plusdll.dll exports: $exports"
+fi
+
 # The Windows layer on its own: files, folders, listing, profile, program
 # start (see platform/win32/tests/win32_platform_check.cpp).
 (cd "$work" && timeout "$run_timeout" xvfb-run -a "$wine" "$top/$bin/win32_platform_check.exe" \
