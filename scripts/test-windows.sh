@@ -33,7 +33,7 @@ run_timeout=60
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 apt_install() {
   $SUDO apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@"
 }
 
 # ---- Wine, 32-bit where the machine runs it, else 64-bit --------------------
