@@ -37,6 +37,7 @@ struct RunContext : ServerRun {
 
   TextFile debugLog;            // open while debug is on
   TextFile languageFileHandle;  // open for the whole run
+  std::string languageFallbackReason;  // why the built-in texts stand in, if they do
 
   // Why a run could do nothing at all; the POSIX entry prints it.
   std::string problem;
