@@ -111,12 +111,11 @@ bool Rename(const std::string& from, const std::string& to) {
 }
 
 std::uint32_t DosTime(const std::string& path) {
-  struct __stat64 st;
+  struct _stat64 st;
   if (_stat64(path.c_str(), &st) != 0) return 0;
   __time64_t t = st.st_mtime;
-  std::tm lt;
-  if (_localtime64_s(&lt, &t) != 0) return 0;
-  return ToDos(lt);
+  const std::tm* lt = _localtime64(&t);
+  return lt ? ToDos(*lt) : 0;
 }
 
 bool SetDosTime(const std::string& path, std::uint32_t dos) {
