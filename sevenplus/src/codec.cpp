@@ -14,6 +14,9 @@ struct Tables {
   // The register update is linear, so a changed byte's effect on the
   // final CRC is read from this table instead of running the CRC again.
   std::array<std::array<std::uint16_t, 256>, 68> zeroRun{};
+  // zeroRun8Hi[h]: the register after feeding 8 zero bytes to h << 8.
+  // With it, 8 bytes are taken in one step (see Run8).
+  std::array<std::uint16_t, 256> zeroRun8Hi{};
 
   Tables() {
     int d = 0;
@@ -39,6 +42,11 @@ struct Tables {
         std::uint16_t r = zeroRun[j - 1][c];
         zeroRun[j][c] = static_cast<std::uint16_t>(crc[r >> 8] ^ ((r & 0xFF) << 8));
       }
+    for (int h = 0; h < 256; ++h) {
+      std::uint16_t r = static_cast<std::uint16_t>(h << 8);
+      for (int k = 0; k < 8; ++k) r = static_cast<std::uint16_t>(crc[r >> 8] ^ ((r & 0xFF) << 8));
+      zeroRun8Hi[h] = r;
+    }
   }
 };
 
@@ -51,11 +59,25 @@ inline std::uint16_t Step(const Tables& t, std::uint16_t r, unsigned char b) {
   return static_cast<std::uint16_t>(t.crc[r >> 8] ^ (((r & 0xFF) << 8) | b));
 }
 
+// The register update is linear: feeding bytes b0..b7 to register r gives
+// the register fed with eight zero bytes, XOR each byte fed with the zero
+// bytes that follow it. The eight lookups do not depend on each other.
+// `step` is +1 to take the bytes forwards from p, -1 to take them backwards.
+template <int step>
+inline std::uint16_t Run8(const Tables& t, std::uint16_t r, const unsigned char* p) {
+  std::uint16_t x = static_cast<std::uint16_t>(t.zeroRun[8][r & 0xFF] ^ t.zeroRun8Hi[r >> 8]);
+  for (int i = 0; i < 8; ++i) x ^= t.zeroRun[static_cast<std::size_t>(7 - i)][p[step * i]];
+  return x;
+}
+
 // CRC-15 over positions 66..0 in reverse order.
 std::uint16_t Crc15(const char* s) {
   const Tables& t = T();
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
   std::uint16_t r = 0;
-  for (int i = 66; i >= 0; --i) r = Step(t, r, static_cast<unsigned char>(s[i]));
+  int i = 66;
+  for (; i >= 7; i -= 8) r = Run8<-1>(t, r, u + i);
+  for (; i >= 0; --i) r = Step(t, r, u[i]);
   return static_cast<std::uint16_t>(r & 0x7FFF);
 }
 
@@ -93,7 +115,9 @@ std::uint16_t CrcStep(std::uint16_t reg, unsigned char b) { return Step(T(), reg
 std::uint16_t CrcRun(std::uint16_t reg, const void* data, std::size_t n) {
   const Tables& t = T();
   const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) reg = Step(t, reg, p[i]);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) reg = Run8<1>(t, reg, p + i);
+  for (; i < n; ++i) reg = Step(t, reg, p[i]);
   return reg;
 }
 

@@ -763,7 +763,12 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
   for (int k = 1; k <= parts; ++k) {
     if (!wanted(k)) continue;
     std::string out = outFolder + partName(k);
-    if (os::IsFile(out)) r_.Line(Fmt("Replaced the existing '%s'.", out.c_str()));
+    if (os::IsFile(out)) {
+      r_.Line(Fmt("Replaced the existing '%s'.", out.c_str()));
+      // A new file instead of an emptied one: some file systems write an
+      // emptied and rewritten file through to the disk at once.
+      os::Remove(out);
+    }
     FilePtr f(os::Open(out, "wb"));
     if (!f) {
       r_.Line();

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <algorithm>
+
 namespace sevenplus {
 
 LineReader::LineReader(std::FILE* f, std::size_t maxChunk) : f_(f), max_(maxChunk), buf_(1 << 16) {}
@@ -9,11 +11,6 @@ bool LineReader::Fill() {
   len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
   pos_ = 0;
   return len_ > 0;
-}
-
-int LineReader::Get() {
-  if (!Fill()) return EOF;
-  return static_cast<unsigned char>(buf_[pos_++]);
 }
 
 int LineReader::Peek() {
@@ -29,19 +26,23 @@ void LineReader::Restart() {
 bool LineReader::Next(std::string& chunk) {
   chunk.clear();
   while (chunk.size() < max_) {
-    int c = Get();
-    if (c == EOF) {
+    if (!Fill()) {
       if (chunk.empty()) return false;
       chunk.push_back('\n');
       return true;
     }
-    if (c == '\r') {
-      if (Peek() == '\n') Get();
-      chunk.push_back('\n');
-      return true;
-    }
-    chunk.push_back(static_cast<char>(c));
-    if (c == '\n') return true;
+    // Take the run of bytes up to a line end in one piece.
+    const char* begin = buf_.data() + pos_;
+    std::size_t avail = std::min(len_ - pos_, max_ - chunk.size());
+    std::size_t n = 0;
+    while (n < avail && begin[n] != '\n' && begin[n] != '\r') ++n;
+    chunk.append(begin, n);
+    pos_ += n;
+    if (n == avail) continue;
+    char c = buf_[pos_++];
+    if (c == '\r' && Peek() == '\n') ++pos_;
+    chunk.push_back('\n');
+    return true;
   }
   return true;
 }

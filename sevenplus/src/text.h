@@ -30,7 +30,6 @@ class LineReader {
   void Restart();
 
  private:
-  int Get();
   int Peek();
   bool Fill();
 
