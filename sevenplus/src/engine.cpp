@@ -1518,6 +1518,8 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     crc = TextCrcLine(crc, s);
   };
   auto startFile = [&]() {
+    // Receivers look for base.cor and base.c01 to base.cff only.
+    if (fileNo > 255) return false;
     lastName = fileNo == 0 ? base + ".cor" : base + Fmt(".c%02x", fileNo);
     out.reset(os::Open(OutputPath("", lastName), "wb"));
     if (!out) return false;
@@ -1568,7 +1570,8 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     if (!out) break;
   }
   if (!out) {
-    r_.Alert(Fmt("'%s' cannot be written. Stopped.", lastName.c_str()));
+    r_.Alert(fileNo > 255 ? std::string("The correction would need more than 256 files. Stopped.")
+                          : Fmt("'%s' cannot be written. Stopped.", lastName.c_str()));
     return kWriteError;
   }
   endFile();

@@ -292,6 +292,30 @@ TEST_F(Engine, NoSwitchOutlivesItsCall) {
   EXPECT_TRUE(fs::exists(Dir() / "b/x.7pl"));
 }
 
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Every path through the engine closes what it opened: success, error
+// report, correction, refusals and write errors.
+TEST_F(Engine, EveryFileOpenedIsClosed) {
+  const std::size_t before = OpenDescriptors();
+  Write("x.bin", RandomBytes(3000, 12));
+  fs::create_directories(Dir() / "rx");
+  EXPECT_EQ(Run("-y -Q -sb 1000 x.bin rx/"), 0);
+  EXPECT_EQ(Run("-y -Q -sb 1000 x.bin nofolder/"), 1);
+  auto p2 = Lines(Read("rx/x.p02"));
+  p2.erase(p2.begin() + 3);
+  Write("rx/x.p02", Join(p2));
+  EXPECT_EQ(RunIn(Dir() / "rx", "-k -Q x"), 11);
+  EXPECT_EQ(Run("-Q rx/x.err"), 0);
+  EXPECT_EQ(RunIn(Dir() / "rx", "-k -Q x.cor"), 2);  // the .cor is not there yet
+  fs::rename(Dir() / "x.cor", Dir() / "rx/x.cor");
+  EXPECT_EQ(RunIn(Dir() / "rx", "-k -Q x.cor"), 0);
+  EXPECT_EQ(Run("-Q missing.err"), 2);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST(CommandLine, SplitsAtBlanksOutsideQuotes) {
   using V = std::vector<std::string>;
   EXPECT_EQ(sevenplus::SplitCommandLine("-y -Q \"a b.txt\" out/"), (V{"-y", "-Q", "a b.txt", "out/"}));
