@@ -15,7 +15,7 @@ constexpr std::size_t kOstrelCommandWords = 4;
 constexpr std::size_t kMaxRequests = 10;
 
 struct RunContext : ServerRun {
-  explicit RunContext(Platform& p) : ServerRun(p) {}
+  RunContext(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
 
   std::vector<std::string> commandWords;  // word 1 the message path, word 2 the next id
   HostEnvironment env;

@@ -44,7 +44,7 @@ class RepliesTest : public StationTest {
 };
 
 TEST_F(RepliesTest, ProblemRepliesAndNotes) {
-  RunContext run(platform);
+  RunContext run(platform, engine);
   Prepare(run);
   const std::string head = "P\nN1ABC\nN9XYZ.#NE\n";
   struct Case {
@@ -96,7 +96,7 @@ TEST_F(RepliesTest, ProblemRepliesAndNotes) {
 }
 
 TEST_F(RepliesTest, NoteNeverOverwritesAFileOfItsName) {
-  RunContext run(platform);
+  RunContext run(platform, engine);
   Prepare(run);
   Write("mail/receive/N0CALL/" + HexName(kNow) + ".txt", "the operator's own mail");
   DoError(run, ProblemCode::FileMissing);
@@ -106,7 +106,7 @@ TEST_F(RepliesTest, NoteNeverOverwritesAFileOfItsName) {
 }
 
 TEST_F(RepliesTest, SectionRules) {
-  RunContext run(platform);
+  RunContext run(platform, engine);
   Prepare(run,
           "[HOW]\nsubject = Help\tremark\n# a comment\n\nlines = 3\nl = one\n# skipped\nl =\n"
           "l = three  \\\n[areq]\nsubject = Empty\nlines = 0\n");
@@ -122,7 +122,7 @@ TEST_F(RepliesTest, SectionRules) {
 
 TEST_F(RepliesTest, MissingLanguageFileFallsBackToBuiltInEnglish) {
   std::remove(Native("servers/receive/english.txt").c_str());
-  RunContext run(platform);
+  RunContext run(platform, engine);
   Prepare(run);
   EXPECT_NE(run.languageFallbackReason.find("english.txt"), std::string::npos);
   DoSendHow(run);
@@ -130,7 +130,7 @@ TEST_F(RepliesTest, MissingLanguageFileFallsBackToBuiltInEnglish) {
 }
 
 TEST_F(RepliesTest, ReplyThatCantBeCreatedUsesNoId) {
-  RunContext run(platform);
+  RunContext run(platform, engine);
   Prepare(run);
   run.env.sendFolder = "C:\\KESTRUM\\mail\\nowhere\\";
   DoError(run, ProblemCode::UnknownFile, "x");
