@@ -17,7 +17,8 @@ void FreeNameSearch(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) tree.WriteFile("send/" + HexName(now - 100000 + static_cast<HexTime>(i) * 7) + ".txt", "P\r\n");
   FakePlatform platform{{{'C', tree.Root()}}};
   platform.SetNow({1998, 3, 5, 14, 7, 0});
-  ServerRun run(platform);
+  LinkedSevenPlusEngine engine;
+  ServerRun run(platform, engine);
   for (auto _ : state) {
     run.lastUsedHexTime = 0;
     FreeName name = FindFreeName(run, "C:\\send\\", NameForm::SingleStep, NameExtensions::SrvThenTxt);

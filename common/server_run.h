@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "common/seven_plus_engine.h"
 #include "platform/platform.h"
 
 using HexTime = std::uint32_t;
 
 struct ServerRun {
-  explicit ServerRun(Platform& p) : platform(&p) {}
+  ServerRun(Platform& p, SevenPlusEngine& e) : platform(&p), engine(&e) {}
 
   Platform* platform;
+  SevenPlusEngine* engine;
   std::string bid;             // next message id, advanced by IncBid
   int idsUsed = 0;             // IncBid calls this run
   int notesPlaced = 0;         // operator notes written this run

@@ -10,6 +10,11 @@ bool TextFile::Open(Platform& platform, const std::string& path, FileMode mode) 
   return file_ != nullptr;
 }
 
+void TextFile::Attach(std::unique_ptr<File> file) {
+  Close();
+  file_ = std::move(file);
+}
+
 void TextFile::Close() {
   file_.reset();
   bufferLength_ = 0;

@@ -32,7 +32,7 @@ std::string StationTest::Receive(const std::string& name, const std::string& tex
 }
 
 std::string StationTest::RunOstrel(const std::string& commandLine) {
-  return RunOstrelDriver(platform, commandLine);
+  return RunOstrelDriver(platform, *engineInUse, commandLine);
 }
 
 std::string StationTest::RunReport() const {

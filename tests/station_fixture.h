@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/temp_tree.h"
+#include "scripted_engine.h"
 
 class StationTest : public ::testing::Test {
  protected:
@@ -36,6 +37,9 @@ class StationTest : public ::testing::Test {
 
   TempTree tree;
   FakePlatform platform{{{'C', tree.Root()}}};
+  ScriptedEngine engine{platform};
+  LinkedSevenPlusEngine realEngine;
+  SevenPlusEngine* engineInUse = &engine;  // the scripted one unless a test says so
 };
 
 // "\n" to CR LF, as the host stores text.

@@ -1,7 +1,6 @@
 #include "ostrel/requests/senders.h"
 
 void DoSendDir(RunContext& /*run*/) {}
-void DoSendHow(RunContext& /*run*/) {}
 RequestResult DoSendFile(RunContext& /*run*/, std::string& /*request*/) {
   return RequestResult::NotFound;
 }

@@ -1,4 +1,4 @@
-// The request services: the catalogue listing, the help text and files.
+// The request services: the catalogue listing and files.
 #pragma once
 
 #include <string>
@@ -12,6 +12,5 @@ enum class RequestResult {
 };
 
 void DoSendDir(RunContext& run);
-void DoSendHow(RunContext& run);
 // Serves one "/REQFIL" request; may rewrite the request text in place.
 RequestResult DoSendFile(RunContext& run, std::string& request);

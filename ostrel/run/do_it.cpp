@@ -5,6 +5,7 @@
 #include "common/text_util.h"
 #include "common/time_text.h"
 #include "ostrel/requests/do_ack.h"
+#include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/run/daily_quota.h"
 #include "ostrel/run/message_scan.h"
@@ -58,6 +59,8 @@ void OpenDebugLog(RunContext& run) {
   DebugLog(run, Format("Read %d parts waiting to be sent\n%d parts sent today\n",
                        run.waitingParts, run.sentToday));
   DebugLog(run, Format("Read Language file as %s\n", run.settings.languageFile.c_str()));
+  if (!run.languageFallbackReason.empty())
+    DebugLog(run, "Using the built-in English texts: " + run.languageFallbackReason + "\n");
 }
 
 void CheckHomeBbs(RunContext& run) {
@@ -105,9 +108,7 @@ void DoIt(RunContext& run) {
   FormOstrelMailFolders(run.env);
 
   QuotaStartOfRun(run);
-  if (!run.settings.languageFile.empty())
-    run.languageFileHandle.Open(run.Os(), run.env.serverFolder + "\\" + run.settings.languageFile,
-                                FileMode::Read);
+  OpenLanguageFile(run);
   OpenDebugLog(run);
 
   if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {

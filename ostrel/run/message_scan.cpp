@@ -1,7 +1,191 @@
 #include "ostrel/run/message_scan.h"
 
-void ScanMessage(RunContext& /*run*/, TextFile& message) {
-  // The body scan comes with the reception work; until then nothing in the
-  // body is acted on.
+#include "common/text_util.h"
+#include "ostrel/reception/reception.h"
+#include "ostrel/requests/language_file.h"
+#include "ostrel/run/move_message.h"
+
+namespace {
+
+enum class Marker { None, TextFile, SevenPlusPart };
+
+struct ScanResult {
+  Marker marker = Marker::None;
+  int markerLine = 0;       // line number of the marker line (the subject is line 5)
+  std::string markerText;   // the marker line, lower case
+};
+
+const char kTextMarker[] = " go_text. ";
+const char kSevenPlusMarker[] = " go_7+. ";
+const char* const kAutoServers[] = {"AUTO7P @", "AUTO7P@", "7PSERV @", "7PSERV@"};
+
+// "/REQFIL    myfile.zip\n" gives "/REQFIL myfile.zip".
+std::string RequestText(const std::string& line) {
+  std::string text = line;
+  StripLineEnd(text);
+  std::size_t blank = text.find(' ');
+  if (blank == std::string::npos) return text + " ";
+  std::size_t rest = text.find_first_not_of(' ', blank);
+  return text.substr(0, blank) + " " + (rest == std::string::npos ? "" : text.substr(rest));
+}
+
+void AddRequest(RunContext& run, const std::string& text) {
+  if (run.requestList.size() >= kMaxRequests) {
+    DebugLog(run, Format("Too many requests! (>%d)\n", static_cast<int>(kMaxRequests)));
+    DoError(run, ProblemCode::TooManyRequests);
+    return;
+  }
+  for (const std::string& known : run.requestList) {
+    if (EqualsNoCase(known, text)) {
+      DebugLog(run, Format("Found a double request for %s\n", text.c_str()));
+      return;
+    }
+  }
+  run.requestList.push_back(text);
+}
+
+// Looks at one line: automatic servers, commands and markers. The line is
+// made upper case until an automatic server has been found.
+void ScanLine(RunContext& run, std::string& line, bool& autoServerFound) {
+  if (!autoServerFound) {
+    line = ToUpper(line);
+    for (const char* server : kAutoServers) {
+      if (line.find(server) == std::string::npos) continue;
+      autoServerFound = true;
+      run.sendCompleteFileAck = false;
+      run.header.from = std::string(server).substr(0, 6);
+      DebugLog(run, Format("Found an AUTO7P/7PSERV callsign : %s\n", run.header.from.c_str()));
+      break;
+    }
+  }
+  if (line.starts_with("/REQINFO")) run.wantHowTo = true;
+  if (line.starts_with("/REQFIL"))
+    AddRequest(run, RequestText(line));
+  else if (line.starts_with("/REQDIR"))
+    run.wantDirectory = true;
+}
+
+ScanResult Scan(RunContext& run, TextFile& message) {
+  ScanResult result;
+  bool autoServerFound = false;
+  std::string line = run.header.subject;
+  int lineNumber = 5;
+  bool haveLine = true;
+  while (haveLine) {
+    if (line != "\n") {
+      ScanLine(run, line, autoServerFound);
+      std::string lower = ToLower(line);
+      Marker marker = lower.find(kTextMarker) != std::string::npos        ? Marker::TextFile
+                      : lower.find(kSevenPlusMarker) != std::string::npos ? Marker::SevenPlusPart
+                                                                         : Marker::None;
+      if (marker != Marker::None) {
+        result = {marker, lineNumber, lower};
+        return result;
+      }
+    }
+    haveLine = message.ReadLine(line);
+    ++lineNumber;
+  }
+  return result;
+}
+
+// The file name a stop line gives: after its first '(' up to the next ')'
+// or '/'. False when the message has no stop line or no '('.
+bool StopLineName(RunContext& run, TextFile& message, std::string& name) {
+  message.Seek(0);
+  std::string line;
+  while (message.ReadLine(line)) {
+    if (line.find(" stop_7+.") == std::string::npos) continue;
+    std::size_t open = line.find('(');
+    if (open == std::string::npos) {
+      DebugLog(run, "Found a BAD 7+ message: its stop line names no file\n");
+      return false;
+    }
+    std::string rest = line.substr(open + 1);
+    name = rest.substr(0, rest.find_first_of(")/"));
+    StripLineEnd(name);
+    return true;
+  }
+  DebugLog(run, "Found a BAD 7+ message NO STOP \n");
+  return false;
+}
+
+// Copies the message from its marker line to its end into the extract
+// folder, with the "Originator" trailer. False when the file can't be made.
+bool Extract(RunContext& run, TextFile& message, int markerLine, const std::string& name) {
+  message.Seek(0);
+  std::string line;
+  for (int number = 1; number <= markerLine; ++number)
+    if (!message.ReadLine(line)) return false;
+  const std::string target = run.env.extractFolder + "\\" + name;
+  DebugLog(run, Format("7+ file : %s saved as %s\n", name.c_str(), target.c_str()));
+  TextFile out;
+  if (!out.Open(run.Os(), target, FileMode::Write)) {
+    DebugLog(run, "Couldn't create " + target + ": the message stays where it is\n");
+    return false;
+  }
+  bool more = true;
+  while (more) {
+    if (line.find(" stop_text.") != std::string::npos && line.find(" stop_7+.") != std::string::npos)
+      break;
+    out.Write(line);
+    more = message.ReadLine(line);
+  }
+  out.Write(Format("\n\nOriginator : %s@%s\n", run.header.from.c_str(), run.header.fromBbs.c_str()));
+  out.Close();
+  return true;
+}
+
+}  // namespace
+
+void ScanMessage(RunContext& run, TextFile& message) {
+  ScanResult found = Scan(run, message);
+  if (found.marker == Marker::None) {
+    message.Close();
+    return;
+  }
+  std::string name;
+  if (found.marker == Marker::SevenPlusPart) {
+    if (!StopLineName(run, message, name)) {
+      message.Close();
+      return;
+    }
+    run.sevenPlusName = name;
+  } else {
+    name = found.markerText.substr(found.markerText.find(kTextMarker) + sizeof kTextMarker - 1);
+    StripLineEnd(name);
+    std::string next;
+    message.ReadLine(next);
+    run.sevenPlusName = next;
+  }
+  // The name comes from a remote station: it may only name a file inside
+  // the extract folder.
+  if (!IsPlainFileName(name)) {
+    DebugLog(run, "Found a BAD file name '" + name + "': nothing extracted\n");
+    message.Close();
+    return;
+  }
+  bool extracted = Extract(run, message, found.markerLine, name);
   message.Close();
+  if (!extracted) return;
+  if (!EqualsNoCase(run.header.to, run.env.ownCall)) run.sendCompleteFileAck = false;
+  name = ToUpper(name);
+  run.sevenPlusName = ToUpper(run.sevenPlusName);
+
+  if (found.marker == Marker::TextFile) {
+    std::size_t dot = name.find('.');
+    char kind = dot == std::string::npos || dot + 1 >= name.size() ? '\0' : name[dot + 1];
+    if (kind == 'C')
+      DoCor(run, name);
+    else if (kind == 'E')
+      DoErr(run, name);
+  } else {
+    DebugLog(run, "\nNow Calling DO_7PLUS Routine\n");
+    ReopenDebugLog(run);
+    Do7(run);
+  }
+  if (run.settings.archiveSevenPlus)
+    MoveMessage(run, run.MessagePath(), name);
+  else
+    run.Os().Delete(run.MessagePath());
 }

@@ -8,7 +8,13 @@ void ShowOstrelVersion(Platform& platform) {
 }
 
 std::string RunOstrelDriver(Platform& platform, const std::string& commandLine) {
-  RunContext run(platform);
+  LinkedSevenPlusEngine engine;
+  return RunOstrelDriver(platform, engine, commandLine);
+}
+
+std::string RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
+                            const std::string& commandLine) {
+  RunContext run(platform, engine);
   run.commandWords = SplitCommandWords(commandLine, kOstrelCommandWords);
   DoIt(run);
   return run.problem;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/seven_plus_engine.h"
 #include "platform/platform.h"
 
 // The box an empty command line shows.
@@ -11,4 +12,7 @@ void ShowOstrelVersion(Platform& platform);
 
 // Splits the command line into its words and runs the driver. Returns why
 // the run could do nothing at all, or an empty text.
+// The engine is the one linked into the program unless one is given.
 std::string RunOstrelDriver(Platform& platform, const std::string& commandLine);
+std::string RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
+                            const std::string& commandLine);

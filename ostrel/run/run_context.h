@@ -15,7 +15,7 @@ constexpr std::size_t kOstrelCommandWords = 4;
 constexpr std::size_t kMaxRequests = 10;
 
 struct RunContext : ServerRun {
-  explicit RunContext(Platform& p) : ServerRun(p) {}
+  RunContext(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
 
   std::vector<std::string> commandWords;  // word 1 the message path, word 2 the next id
   HostEnvironment env;
@@ -37,6 +37,7 @@ struct RunContext : ServerRun {
 
   TextFile debugLog;            // open while debug is on
   TextFile languageFileHandle;  // open for the whole run
+  std::string languageFallbackReason;  // why the built-in texts stand in, if they do
 
   // Why a run could do nothing at all; the POSIX entry prints it.
   std::string problem;

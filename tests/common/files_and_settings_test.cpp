@@ -195,7 +195,8 @@ TEST_F(FilesTest, MessageHeaderFields) {
 }
 
 TEST_F(FilesTest, FreeNameForms) {
-  ServerRun run(platform);
+  LinkedSevenPlusEngine engine;
+  ServerRun run(platform, engine);
   platform.SetNow({1998, 3, 5, 14, 7, 0});
   const HexTime now = 573574020;
   const std::string folder = "C:\\out\\";
@@ -222,7 +223,8 @@ TEST_F(FilesTest, FreeNameForms) {
 }
 
 TEST_F(FilesTest, RunReportAndItsFailureBox) {
-  ServerRun run(platform);
+  LinkedSevenPlusEngine engine;
+  ServerRun run(platform, engine);
   run.notesPlaced = 1;
   run.bid = "KR0041";
   IncBid(run);

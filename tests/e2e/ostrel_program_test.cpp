@@ -34,4 +34,22 @@ TEST_F(OstrelProgramTest, VersionInfoAndBadPaths) {
   EXPECT_FALSE(Has("servers/receive/Ostrel.rep"));
 }
 
+TEST_F(OstrelProgramTest, AckAndQslAreAnswered) {
+  for (const char* kind : {"ack", "qsl"}) {
+    std::string path = Receive(std::string(kind) + ".txt",
+                               std::string("P\nN0CALL\nN1ABC\nN9XYZ\nTest\nplease /") + kind +
+                                   "\n/" + kind + "\n");
+    ProgramRun run = Run({path, "KR0041"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Read("servers/receive/Ostrel.rep"), "0\r\n1\r\n");
+    std::vector<std::string> sent = Files("mail/send");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string subject = std::string(kind) == "ack" ? "Ack: Test" : "Qsl: Test";
+    EXPECT_EQ(Read("mail/send/" + sent[0]).substr(0, 36),
+              "P\r\nN1ABC\r\nN9XYZ\r\n" + subject + "\r\nKR0041\r\n");
+    EXPECT_EQ(sent[0], "22300b84.txt");  // named after the pinned clock
+    std::remove(Native("mail/send/" + sent[0]).c_str());
+  }
+}
+
 }  // namespace

@@ -1,0 +1,34 @@
+// Lists a ZIP archive's members in an operator note: the outside archive
+// checker (arvet.exe in the host root) writes arvet.rep into the server
+// folder, and DoZip turns that report into a table.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/server_run.h"
+#include "platform/text_file.h"
+
+struct ArchiveCheck {
+  std::string hostRoot;
+  std::string serverFolder;
+  std::string archiveFolder;  // the folder that holds the archive
+  std::string archiveName;
+  int waitBeforeStartMs = 0;  // Tamsel waits before it starts the checker
+  // Receives "Deleting <report>" and "Calling <command line>" (a server
+  // that logs them passes one); may be empty.
+  std::function<void(const std::string&)> log;
+  TextFile* debugLog = nullptr;  // DoZip's own trace; none when debug is off
+};
+
+// Deletes the old report, starts the checker (never through a shell),
+// waits a second, and runs DoZip.
+void ListArchive(ServerRun& run, const ArchiveCheck& check, TextFile& note);
+
+// Waits (bounded) for the report and writes the listing into the note.
+void DoZip(ServerRun& run, const std::string& serverFolder, const std::string& archiveName,
+           TextFile* debugLog, TextFile& note);
+
+// One listing row from a report line: five comma-ended fields; missing
+// fields are empty, nothing is cut.
+std::string ArchiveRow(const std::string& reportLine);

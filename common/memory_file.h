@@ -1,0 +1,32 @@
+// A read-only File over bytes held in memory, for texts built into the
+// programs.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(void* buffer, std::size_t n) override {
+    std::size_t count = std::min(n, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return count;
+  }
+  bool Write(const void*, std::size_t) override { return false; }
+  bool Seek(std::int64_t position) override {
+    if (position < 0 || static_cast<std::size_t>(position) > bytes_.size()) return false;
+    position_ = static_cast<std::size_t>(position);
+    return true;
+  }
+  std::int64_t Tell() override { return static_cast<std::int64_t>(position_); }
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};

@@ -1,0 +1,22 @@
+// The binding to the 7PLUS engine. The servers reach it only through
+// SevenPlusEngine, so that tests can script what the engine leaves behind.
+#pragma once
+
+#include <string>
+
+class SevenPlusEngine {
+ public:
+  virtual ~SevenPlusEngine() = default;
+  // Runs one engine command line in the process's current folder and
+  // returns the engine's result code.
+  virtual int Do7plus(const std::string& commandLine) = 0;
+};
+
+// The engine linked into the program (Do_7plus).
+class LinkedSevenPlusEngine : public SevenPlusEngine {
+ public:
+  int Do7plus(const std::string& commandLine) override;
+};
+
+// The debug log's text for a result code, line end included.
+std::string SevenPlusResultText(int code);

@@ -1,0 +1,3 @@
+#include "ostrel/reception/reception.h"
+
+void Do7(RunContext& /*run*/) {}

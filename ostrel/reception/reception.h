@@ -1,0 +1,15 @@
+// 7PLUS reception: decoding a received part, applying a received
+// correction file, and answering an error report about a file sent from
+// here. Each works in the extract folder on a file the body scan saved.
+#pragma once
+
+#include <string>
+
+#include "ostrel/run/run_context.h"
+
+// Decodes the 7PLUS part saved as run.sevenPlusName in the extract folder.
+void Do7(RunContext& run);
+// Applies the correction file saved under `name` in the extract folder.
+void DoCor(RunContext& run, const std::string& name);
+// Answers the error report saved under `name` with a correction file.
+void DoErr(RunContext& run, const std::string& name);

@@ -1,0 +1,11 @@
+// Keeps a handled message in the host's archive\7plus folder.
+#pragma once
+
+#include <string>
+
+#include "ostrel/run/run_context.h"
+
+// Copies the received message into archive\7plus under `name` and deletes
+// it, only once the copy is complete. Missing archive folders are created.
+// False (and the message left in place) when the copy fails.
+bool MoveMessage(RunContext& run, const std::string& messagePath, const std::string& name);

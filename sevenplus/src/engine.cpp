@@ -1,0 +1,1655 @@
+// The 7PLUS engine: command line, encoding, decoding, error reports,
+// correction files and the report file 7plus.out.
+#include "engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../do_7plus.h"
+#include "codec.h"
+#include "names.h"
+#include "os.h"
+#include "text.h"
+
+namespace sevenplus {
+namespace {
+
+enum Result : int {
+  kOk = 0,
+  kWriteError = 1,
+  kNotFound = 2,
+  kNoHeader = 3,
+  kWrongPart = 4,
+  kBadHeader = 5,
+  kBadReport = 7,
+  kTooManyParts = 8,
+  kBit8 = 9,
+  kReportWritten = 11,
+  kSizeDiffers = 15,
+  kCorrectionIncomplete = 16,
+  kTimestampDiffers = 18,
+  kEmptyFile = 20,
+};
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string Fmt(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n < 0) return std::string();
+  if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(ap, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  big.resize(static_cast<std::size_t>(n));
+  return big;
+}
+
+std::string Plural(long n, const char* one, const char* many) { return Fmt("%ld %s", n, n == 1 ? one : many); }
+
+// Parses a whole word of digits in `base` (10 or 16); no sign, no blanks.
+bool ParseNumber(std::string_view w, int base, long& out, std::size_t maxDigits = 9) {
+  if (w.empty() || w.size() > maxDigits) return false;
+  long v = 0;
+  for (char c : w) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return false;
+    v = v * base + d;
+  }
+  out = v;
+  return true;
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) w.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
+// ---------------------------------------------------------------------------
+// The report file.
+
+class Report {
+ public:
+  void Start(bool toFile) {
+    toStdout_ = !toFile;
+    if (toFile) file_.reset(os::Open("7plus.out", "wb"));
+    Line();
+    Line("[7PLUS 2.2 engine of the Kestrum mail servers]");
+  }
+  void Raw(std::string_view s) {
+    if (s.empty()) return;
+    if (file_) std::fwrite(s.data(), 1, s.size(), file_.get());
+    else if (toStdout_) std::fwrite(s.data(), 1, s.size(), stdout);
+  }
+  void Line(std::string_view s = {}) {
+    Raw(s);
+    Raw(os::kTextLineEnd);
+  }
+  // A line that starts with a bell, for failures an operator should notice.
+  void Alert(std::string_view s) {
+    Raw("\a");
+    Line(s);
+  }
+  void Section(std::string_view title) {
+    Line();
+    Line(Fmt("=== %.*s ===", static_cast<int>(title.size()), title.data()));
+    Line();
+  }
+
+ private:
+  FilePtr file_;
+  bool toStdout_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Options of one call.
+
+struct PartRange {
+  long first;
+  long last;
+};
+
+struct Options {
+  bool kill = false;
+  bool killAll = false;
+  bool quiet = false;
+  bool force = false;
+  bool packetCr = false;
+  enum class Size { Default, Bytes, Lines, Parts } size = Size::Default;
+  long sizeValue = 0;
+  bool haveRange = false;
+  bool rangeBad = false;
+  std::vector<PartRange> ranges;
+  std::vector<std::string> names;
+
+  std::string LineEnd() const { return packetCr ? "\r" : os::kTextLineEnd; }
+};
+
+// Part numbers are read like C integers: 0x.. hexadecimal, a leading 0 octal.
+bool ParseCNumber(std::string_view w, long& out) {
+  if (w.empty()) return false;
+  int base = 10;
+  if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+    base = 16;
+    w.remove_prefix(2);
+  } else if (w.size() > 1 && w[0] == '0') {
+    base = 8;
+    w.remove_prefix(1);
+  }
+  long v = 0;
+  for (char c : w) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    if (d >= base) return false;
+    v = v * base + d;
+    if (v > 100000) v = 100000;
+  }
+  out = v;
+  return true;
+}
+
+bool ParseRanges(std::string_view s, std::vector<PartRange>& out) {
+  out.clear();
+  while (true) {
+    std::size_t comma = s.find(',');
+    std::string_view item = s.substr(0, comma);
+    long a = 1, b = 255;
+    std::size_t dash = item.find('-');
+    if (dash == std::string_view::npos) {
+      if (!ParseCNumber(item, a)) return false;
+      b = a;
+    } else {
+      std::string_view left = item.substr(0, dash), right = item.substr(dash + 1);
+      if (left.empty() && right.empty()) return false;
+      if (!left.empty() && !ParseCNumber(left, a)) return false;
+      if (!right.empty() && !ParseCNumber(right, b)) return false;
+    }
+    if (a > b) std::swap(a, b);
+    if (a < 1) a = 1;
+    if (b < 1) return false;
+    out.push_back({a, b});
+    if (comma == std::string_view::npos) break;
+    s.remove_prefix(comma + 1);
+    if (out.size() > 256) return false;
+  }
+  return true;
+}
+
+Options ParseOptions(const std::vector<std::string>& words) {
+  Options o;
+  auto numberAt = [&](std::size_t i, long& v) {
+    return i < words.size() && ParseNumber(words[i], 10, v, 12);
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.size() < 2 || w[0] != '-') {
+      o.names.push_back(w);
+      continue;
+    }
+    std::string sw = Lower(w.substr(1));
+    long v = 0;
+    if (sw == "k") o.kill = true;
+    else if (sw == "ka") o.kill = o.killAll = true;
+    else if (sw == "q") o.quiet = true;
+    else if (sw == "f") o.force = true;
+    else if (sw == "p") o.packetCr = true;
+    else if (sw == "sb" || sw == "s" || sw == "sp") {
+      if (numberAt(i + 1, v)) {
+        ++i;
+        o.sizeValue = std::min<long>(v, 999999999L);
+        o.size = sw == "sb" ? Options::Size::Bytes : sw == "s" ? Options::Size::Lines : Options::Size::Parts;
+      } else if (sw == "s") {
+        o.size = Options::Size::Lines;
+        o.sizeValue = kMaxLinesPerPart;
+      }
+    } else if (sw == "r") {
+      o.haveRange = true;
+      if (i + 1 < words.size()) {
+        ++i;
+        o.rangeBad = !ParseRanges(words[i], o.ranges);
+      } else {
+        o.rangeBad = true;
+      }
+    }
+    // Other switches (-y, -g and those of features the servers do not use)
+    // change nothing here: outputs are always replaced without a question.
+  }
+  return o;
+}
+
+// Bytes per part as asked for, or 0 for "the whole file in one part".
+// A part file costs about 71 bytes per line and two lines for header and
+// stop line. A byte count too small for one line gives the default part
+// size, and the largest count taken is 36000 bytes.
+constexpr long kDefaultBlock = 138 * kDataBytes;
+constexpr long kLargestPartBytes = 36000;
+constexpr long kSmallestPartBytes = 3 * 71;
+
+long RequestedBlock(const Options& o, std::int64_t fileSize) {
+  switch (o.size) {
+    case Options::Size::Default:
+      return kDefaultBlock;
+    case Options::Size::Bytes: {
+      long n = o.sizeValue;
+      if (n < kSmallestPartBytes) return kDefaultBlock;
+      if (n > kLargestPartBytes) n = kLargestPartBytes;
+      return (n / 71 - 2) * kDataBytes;
+    }
+    case Options::Size::Lines:
+      return std::min<long>(o.sizeValue, 100000) * kDataBytes;
+    case Options::Size::Parts: {
+      if (o.sizeValue <= 0) return 0;
+      std::int64_t lines = (fileSize + kDataBytes - 1) / kDataBytes;
+      std::int64_t per = (lines + o.sizeValue - 1) / o.sizeValue;
+      return static_cast<long>(std::min<std::int64_t>(per, 100000) * kDataBytes);
+    }
+  }
+  return kDefaultBlock;
+}
+
+// Byte budget of one correction file before the next one is started.
+std::uint64_t CorrectionLimit(const Options& o) {
+  if (o.size == Options::Size::Default) return 9940;
+  long block = RequestedBlock(o, kMaxFileSize);
+  if (block <= 0) return 9940;
+  return static_cast<std::uint64_t>(block / kDataBytes) * 71;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry of an original file split into parts.
+
+struct Geometry {
+  std::int64_t size = 0;
+  int lpp = 0;    // lines per part
+  int parts = 0;
+  long totalLines = 0;
+
+  bool Set(std::int64_t s, int l, int p) {
+    if (s < 1 || s > kMaxFileSize || l < 1 || l > kMaxLinesPerPart || p < 1 || p > kMaxParts) return false;
+    size = s;
+    lpp = l;
+    parts = p;
+    totalLines = static_cast<long>((s + kDataBytes - 1) / kDataBytes);
+    return static_cast<long>(p - 1) * l < totalLines && totalLines <= static_cast<long>(p) * l;
+  }
+  long LinesIn(int part) const {
+    if (part < 1 || part > parts) return 0;
+    return part < parts ? lpp : totalLines - static_cast<long>(parts - 1) * lpp;
+  }
+  long Absolute(int part, long line) const { return static_cast<long>(part - 1) * lpp + line; }
+  std::size_t BytesOf(long absLine) const {
+    if (absLine == totalLines - 1) {
+      std::int64_t r = size % kDataBytes;
+      return static_cast<std::size_t>(r == 0 ? kDataBytes : r);
+    }
+    return kDataBytes;
+  }
+};
+
+std::string Base83Of(const std::string& name83) {
+  std::size_t dot = name83.rfind('.');
+  return dot == std::string::npos ? name83 : name83.substr(0, dot);
+}
+
+// A header's 8.3 name word: printable, no characters that make a path.
+bool Valid83Word(std::string_view w) {
+  if (w.empty() || w.size() > 12) return false;
+  for (char c : w) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u > 0x7E || std::strchr("/\\:*?\"<>|", c)) return false;
+  }
+  return true;
+}
+
+// The lower-case 8.3 name as a file name; a device name or a name of dots
+// gets a leading underscore.
+std::string Plain83(const std::string& name83) {
+  std::string n = Lower(name83);
+  if (!IsPlainName(n)) n = "_" + n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Finding and deleting files whatever their letter case.
+
+class Folder {
+ public:
+  explicit Folder(std::string path) : path_(std::move(path)) {
+    for (std::string& n : os::ListFiles(path_)) {
+      exact_[n] = true;
+      lower_.emplace(Lower(n), n);
+    }
+  }
+  std::optional<std::string> Find(const std::string& name) const {
+    if (exact_.count(name)) return path_ + name;
+    auto it = lower_.find(Lower(name));
+    if (it == lower_.end()) return std::nullopt;
+    return path_ + it->second;
+  }
+  // Deletes the file if present; true if one was deleted.
+  bool Delete(const std::string& name) {
+    auto p = Find(name);
+    if (!p) return false;
+    std::string stored = p->substr(path_.size());
+    exact_.erase(stored);
+    for (auto it = lower_.begin(); it != lower_.end(); ++it)
+      if (it->second == stored) {
+        lower_.erase(it);
+        break;
+      }
+    return os::Remove(*p);
+  }
+  // Deletes base.<letter>01 and on. Stops after `count` numbers, or, when
+  // stopOnGap, after more than ten numbers in a row are missing.
+  void DeleteNumbered(const std::string& base, char letter, int count, bool stopOnGap) {
+    int gap = 0;
+    for (int n = 1; n <= count; ++n) {
+      if (Delete(base + Fmt(".%c%02x", letter, n))) {
+        gap = 0;
+      } else if (stopOnGap && ++gap > 10) {
+        break;
+      }
+    }
+  }
+
+ private:
+  std::string path_;
+  std::map<std::string, bool> exact_;
+  std::multimap<std::string, std::string> lower_;
+};
+
+// Where to write an output: an existing file of that name in another
+// letter case is replaced rather than joined by a second one.
+std::string OutputPath(const std::string& folder, const std::string& name) {
+  auto found = os::FindFile(folder, name);
+  return found ? *found : folder + name;
+}
+
+// ---------------------------------------------------------------------------
+// Headers of part files.
+
+struct Header {
+  int part = 0;
+  int parts = 0;
+  std::string name83;
+  std::int64_t size = 0;
+  int lpp = 0;
+  unsigned char flag = 0;
+};
+
+enum class HeaderStatus { Ok, NotFound, Bit8, Corrupt };
+
+HeaderStatus ReadHeader(LineReader& in, Header& h) {
+  std::string chunk;
+  while (true) {
+    if (!in.Next(chunk)) return HeaderStatus::NotFound;
+    if (StartsWith(chunk, " go_7+.")) break;
+  }
+  std::string line(Content(chunk));
+  if (!MiniCrcValid(line)) RepairLine(line, true);
+  if (!HasMarker(line)) return HeaderStatus::Bit8;
+  if (!MiniCrcValid(line) || line.size() < 8) return HeaderStatus::Corrupt;
+  auto w = Words(std::string_view(line).substr(8));
+  if (w.size() < 10) return HeaderStatus::Corrupt;
+  long part, parts, size, lpp;
+  if (!ParseNumber(w[0], 10, part, 3) || !ParseNumber(w[2], 10, parts, 3) || !ParseNumber(w[4], 10, size, 7) ||
+      !ParseNumber(w[6], 16, lpp, 3) || !Valid83Word(w[3]) || w[9].size() < 4)
+    return HeaderStatus::Corrupt;
+  Geometry g;
+  if (!g.Set(size, static_cast<int>(lpp), static_cast<int>(parts)) || part < 1 || part > parts)
+    return HeaderStatus::Corrupt;
+  h.part = static_cast<int>(part);
+  h.parts = static_cast<int>(parts);
+  h.name83 = std::string(w[3]);
+  h.size = size;
+  h.lpp = static_cast<int>(lpp);
+  h.flag = static_cast<unsigned char>(w[9][3]);
+  return HeaderStatus::Ok;
+}
+
+// Reads the timestamp of a stop line; false if the line does not carry one.
+bool StopTimestamp(std::string line, std::uint32_t& ts) {
+  if (!MiniCrcValid(line)) RepairLine(line, true);
+  if (!MiniCrcValid(line)) return false;
+  if (!StartsWith(line, " stop_7+. ")) return false;
+  auto w = Words(std::string_view(line).substr(10));
+  if (w.size() < 2 || w[1].size() < 3 || w[1].front() != '[') return false;
+  std::string_view hex = w[1].substr(1);
+  std::size_t close = hex.find(']');
+  if (close == std::string_view::npos) return false;
+  long v;
+  if (!ParseNumber(hex.substr(0, close), 16, v, 8)) return false;
+  ts = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The pending state of a decode: index, metafile and missing lines.
+
+struct Pending {
+  std::string name83;    // lower case
+  std::string longName;  // the name the decoded file gets
+  std::uint32_t ts = 0;
+  Geometry geo;
+  std::vector<unsigned char> missing;  // one flag per line of the original
+
+  long MissingCount() const { return static_cast<long>(std::count(missing.begin(), missing.end(), 1)); }
+};
+
+void PutLe(std::string& s, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+bool WriteIndex(const std::string& path, const Pending& p) {
+  FilePtr f(os::Open(path, "wb"));
+  if (!f) return false;
+  std::string s = "7PLUS-index\n" + p.name83 + "\n" + p.longName + "\n";
+  PutLe(s, p.ts, 4);
+  PutLe(s, static_cast<std::uint32_t>(p.geo.lpp), 2);
+  PutLe(s, static_cast<std::uint32_t>(p.MissingCount()), 4);
+  long n = p.geo.totalLines;
+  for (long i = 0; i < n;) {
+    if (!p.missing[static_cast<std::size_t>(i)]) {
+      ++i;
+      continue;
+    }
+    long j = i;
+    while (j < n && p.missing[static_cast<std::size_t>(j)]) ++j;
+    PutLe(s, static_cast<std::uint32_t>(i), 4);
+    PutLe(s, static_cast<std::uint32_t>(j), 4);
+    i = j;
+  }
+  PutLe(s, 0xFFFFFFFFu, 4);
+  PutLe(s, static_cast<std::uint32_t>(p.geo.size), 4);
+  bool ok = std::fwrite(s.data(), 1, s.size(), f.get()) == s.size();
+  return std::fclose(f.release()) == 0 && ok;
+}
+
+bool ReadLe(std::FILE* f, std::uint32_t& v, int bytes) {
+  unsigned char b[4];
+  if (std::fread(b, 1, static_cast<std::size_t>(bytes), f) != static_cast<std::size_t>(bytes)) return false;
+  v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[i];
+  return true;
+}
+
+bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
+  out.clear();
+  while (true) {
+    int c = std::fgetc(f);
+    if (c == EOF) return false;
+    if (c == '\n') return true;
+    if (out.size() >= maxLen) return false;
+    out.push_back(static_cast<char>(c));
+  }
+}
+
+// Reads and checks an index; false if it is not one of ours or does not
+// make sense.
+bool ReadIndex(const std::string& path, Pending& p) {
+  FilePtr f(os::Open(path, "rb"));
+  if (!f) return false;
+  std::string magic;
+  if (!ReadTextField(f.get(), magic, 16) || magic != "7PLUS-index") return false;
+  if (!ReadTextField(f.get(), p.name83, 12) || !Valid83Word(p.name83)) return false;
+  if (!ReadTextField(f.get(), p.longName, 60) || p.longName.empty()) return false;
+  std::uint32_t ts, lpp, count;
+  if (!ReadLe(f.get(), ts, 4) || !ReadLe(f.get(), lpp, 2) || !ReadLe(f.get(), count, 4)) return false;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+  while (true) {
+    std::uint32_t a, b;
+    if (!ReadLe(f.get(), a, 4)) return false;
+    if (a == 0xFFFFFFFFu) break;
+    if (!ReadLe(f.get(), b, 4)) return false;
+    if (a >= b || (!ranges.empty() && a < ranges.back().second) || b > 131072u) return false;
+    ranges.emplace_back(a, b);
+  }
+  std::uint32_t size;
+  if (!ReadLe(f.get(), size, 4)) return false;
+  long total = static_cast<long>((static_cast<std::int64_t>(size) + kDataBytes - 1) / kDataBytes);
+  if (lpp < 1 || lpp > kMaxLinesPerPart) return false;
+  long parts = (total + static_cast<long>(lpp) - 1) / static_cast<long>(lpp);
+  if (!p.geo.Set(size, static_cast<int>(lpp), static_cast<int>(std::max<long>(parts, 1)))) return false;
+  p.ts = ts;
+  p.missing.assign(static_cast<std::size_t>(p.geo.totalLines), 0);
+  std::uint32_t sum = 0;
+  for (auto [a, b] : ranges) {
+    if (b > static_cast<std::uint32_t>(p.geo.totalLines)) return false;
+    for (std::uint32_t i = a; i < b; ++i) p.missing[i] = 1;
+    sum += b - a;
+  }
+  return sum == count;
+}
+
+// Writes the error report listing the lines still missing.
+bool WriteErrorReport(const std::string& path, const Pending& p, const std::string& lineEnd) {
+  FilePtr f(os::Open(path, "wb"));
+  if (!f) return false;
+  TextWriter w(f.get(), lineEnd);
+  std::uint16_t crc = 0;
+  auto covered = [&](const std::string& s) {
+    w.Line(s);
+    crc = TextCrcLine(crc, s);
+  };
+  std::string up = Upper(p.name83);
+  w.Line(" go_text. " + Base83Of(up) + ".ERR");
+  std::string second = "7PLUS error report: " + up + Fmt(" %03X", p.geo.lpp);
+  if (p.longName != Lower(p.name83)) second += " /" + p.longName + "/";
+  second += Fmt(" %lld", static_cast<long long>(p.geo.size));
+  covered(second);
+  for (int part = 1; part <= p.geo.parts; ++part) {
+    long n = p.geo.LinesIn(part);
+    long first = p.geo.Absolute(part, 0);
+    bool any = false;
+    for (long l = 0; l < n && !any; ++l) any = p.missing[static_cast<std::size_t>(first + l)] != 0;
+    if (!any) continue;
+    covered(Fmt("%02X", part));
+    std::string cur;
+    int count = 0;
+    for (long l = 0; l < n; ++l) {
+      if (!p.missing[static_cast<std::size_t>(first + l)]) continue;
+      cur += Fmt("%03lX", l);
+      if (++count % 18 == 0) {
+        covered(cur);
+        cur.clear();
+      } else {
+        cur += ' ';
+      }
+    }
+    covered(cur + "FFF");
+  }
+  covered(Fmt("[%X]", p.ts));
+  covered("00");
+  w.Line(Fmt("CRC %04X", crc));
+  w.Line(" stop_text.");
+  return std::fclose(f.release()) == 0 && w.Ok();
+}
+
+// ---------------------------------------------------------------------------
+// Text CRC check of error reports and correction files.
+
+enum class TextCheck { Ok, NoStart, NoCrc, Bad };
+
+TextCheck CheckTextCrc(std::FILE* f, std::string_view start, std::string_view end) {
+  LineReader in(f);
+  std::string chunk;
+  bool started = false;
+  std::uint16_t crc = 0;
+  while (in.Next(chunk)) {
+    if (!started) {
+      if (!StartsWith(chunk, start)) continue;
+      started = true;
+    }
+    crc = TextCrcChunk(crc, chunk);
+    if (StartsWith(chunk, end)) {
+      if (!in.Next(chunk) || !StartsWith(chunk, "CRC ")) return TextCheck::NoCrc;
+      long v;
+      if (chunk.size() < 8 || !ParseNumber(std::string_view(chunk).substr(4, 4), 16, v, 4)) return TextCheck::NoCrc;
+      return static_cast<std::uint16_t>(v) == crc ? TextCheck::Ok : TextCheck::Bad;
+    }
+  }
+  return started ? TextCheck::NoCrc : TextCheck::NoStart;
+}
+
+// ---------------------------------------------------------------------------
+// One call of the engine.
+
+class Engine {
+ public:
+  explicit Engine(Options o) : o_(std::move(o)) {}
+  int Run();
+
+ private:
+  int Encode(const std::string& input, const std::string& outFolder);
+  int Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart);
+  int ContinuePending(const std::string& folder, const std::string& base);
+  int ApplyCorrection(const std::string& corArg);
+  int RunCorrections(Pending& p, const std::string& metaPath, const std::string& folder, const std::string& base,
+                     const std::string& firstCor);
+  int FinishCorrection(Pending& p, const std::string& metaPath, const std::string& folder, const std::string& base);
+  int MakeCorrection(const std::string& errArg, const std::string& originalArg);
+  int RebuildReport(const std::string& indexArg);
+  bool SavePending(const Pending& p, const std::string& base);
+  void DeleteAfterSuccess(const std::string& folder, const std::string& base, int parts);
+  std::string Target(const std::string& wanted, const Pending& p, const std::string& base);
+
+  Options o_;
+  Report r_;
+};
+
+int Engine::Run() {
+  r_.Start(o_.quiet);
+  if (o_.names.empty()) {
+    r_.Alert("No file name given. Nothing to do.");
+    return kNotFound;
+  }
+  const std::string& arg = o_.names[0];
+  std::string folder = os::FolderOf(arg), name = os::NameOf(arg);
+  std::size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : Lower(name.substr(dot));
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  std::string second = o_.names.size() > 1 ? o_.names[1] : std::string();
+
+  if (ext.rfind(".cor", 0) == 0 || (ext.size() == 4 && ext[1] == 'c' && isHex(ext[2]) && isHex(ext[3])))
+    return ApplyCorrection(arg);
+  if (ext.rfind(".7pl", 0) == 0 || ext.rfind(".p01", 0) == 0) {
+    auto first = os::FindFile(folder, name);
+    if (!first) {
+      r_.Alert(Fmt("Cannot open '%s'. Stopped.", arg.c_str()));
+      return kNotFound;
+    }
+    return Decode(folder, stem, first);
+  }
+  if (ext == ".7ix") return RebuildReport(arg);
+  if (ext.rfind(".err", 0) == 0) return MakeCorrection(arg, second);
+  if (dot != std::string::npos) return Encode(arg, second);
+  // No extension: a name of received parts is decoded. A file of that very
+  // name is encoded only when nothing received under the name is waiting,
+  // so that a received part is never encoded over.
+  bool received = os::FindFile(folder, name + ".p01") || os::FindFile(folder, name + ".7pl") ||
+                  os::FindFile("", name + ".7mf");
+  if (!received && os::IsFile(arg)) return Encode(arg, second);
+  return Decode(folder, name, std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// Encoding.
+
+int Engine::Encode(const std::string& input, const std::string& outArg) {
+  auto path = os::FindFile(os::FolderOf(input), os::NameOf(input));
+  if (!path) {
+    r_.Alert(Fmt("'%s' does not exist. Stopped.", input.c_str()));
+    return kNotFound;
+  }
+  std::int64_t size = os::FileSize(*path).value_or(0);
+  if (size == 0) {
+    r_.Line();
+    r_.Line(Fmt("'%s' is empty; a file of no bytes cannot be encoded.", input.c_str()));
+    return kEmptyFile;
+  }
+  EncodedNames nm = MakeNames(os::NameOf(*path));
+  if (nm.truncated) {
+    r_.Line();
+    r_.Alert("The original's name is longer than 60 characters.");
+    r_.Line(Fmt("It travels as \"%s\" instead of \"%s\".", nm.longName.c_str(), os::NameOf(*path).c_str()));
+  }
+  if (size > kMaxFileSize) {
+    r_.Alert("The file is too big: it would need more than 255 parts. Stopped.");
+    return kTooManyParts;
+  }
+  long block = RequestedBlock(o_, size);
+  if (block <= 0 || block > size) block = static_cast<long>(size);
+  if (block > kMaxLinesPerPart * kDataBytes) {
+    block = kMaxLinesPerPart * kDataBytes;
+    r_.Line("Parts are limited to 512 lines each.");
+  }
+  const int lpp = static_cast<int>((block + kDataBytes - 1) / kDataBytes);
+  const std::int64_t partCount = (size + block - 1) / block;
+  if (partCount > kMaxParts) {
+    r_.Alert(Fmt("This part size would give %lld parts; at most 255 are possible. Choose larger parts. Stopped.",
+                 static_cast<long long>(partCount)));
+    return kTooManyParts;
+  }
+  const int parts = static_cast<int>(partCount);
+  Geometry geo;
+  geo.size = size;
+  geo.lpp = lpp;
+  geo.parts = parts;
+  geo.totalLines = static_cast<long>((size + kDataBytes - 1) / kDataBytes);
+
+  r_.Section("Encoding");
+  if (o_.haveRange) {
+    long first = 0;
+    if (!o_.rangeBad)
+      for (const PartRange& pr : o_.ranges)
+        if (first == 0 || pr.first < first) first = pr.first;
+    if (o_.rangeBad || first > parts) {
+      r_.Alert(o_.rangeBad ? "The list of parts to encode cannot be read. Stopped."
+                           : Fmt("Part %ld was asked for, but the file has only %d parts. Stopped.", first, parts));
+      return kWriteError;
+    }
+  }
+  auto wanted = [&](int k) {
+    if (!o_.haveRange) return true;
+    for (const PartRange& pr : o_.ranges)
+      if (k >= pr.first && k <= pr.last) return true;
+    return false;
+  };
+
+  std::string outFolder = outArg;
+  if (!outFolder.empty() && !os::IsSeparator(outFolder.back())) outFolder += '/';
+  const std::string baseUp = Upper(nm.base83);
+  const std::string name83Up = Upper(nm.Name83());
+  auto partName = [&](int k) { return parts == 1 ? nm.base83 + ".7pl" : nm.base83 + Fmt(".p%02x", k); };
+
+  FilePtr in(os::Open(*path, "rb"));
+  if (!in) {
+    r_.Alert(Fmt("'%s' cannot be read. Stopped.", input.c_str()));
+    return kNotFound;
+  }
+  const std::uint32_t ts = os::DosTime(*path);
+  const std::string eol = o_.LineEnd();
+  std::vector<char> outBuf(1 << 16);
+  unsigned char data[kDataBytes];
+  char line[kLineChars + 1];
+
+  for (int k = 1; k <= parts; ++k) {
+    if (!wanted(k)) continue;
+    std::string out = outFolder + partName(k);
+    if (os::IsFile(out)) {
+      r_.Line(Fmt("Replaced the existing '%s'.", out.c_str()));
+      // A new file instead of an emptied one: some file systems write an
+      // emptied and rewritten file through to the disk at once.
+      os::Remove(out);
+    }
+    FilePtr f(os::Open(out, "wb"));
+    if (!f) {
+      r_.Line();
+      r_.Alert(Fmt("'%s' cannot be written. Stopped.", out.c_str()));
+      return kWriteError;
+    }
+    std::setvbuf(f.get(), outBuf.data(), _IOFBF, outBuf.size());
+    TextWriter w(f.get(), eol);
+    const long n = geo.LinesIn(k);
+    std::string head = Fmt(" go_7+. %03d of %03d %-12s %07lld %04lX %03X (7PLUS v2.2) ", k, parts,
+                           name83Up.c_str(), static_cast<long long>(size), static_cast<unsigned long>(n * 64), lpp);
+    head.resize(62, ' ');
+    std::memcpy(line, head.data(), 62);
+    FinishMarkedLine(line, '*');
+    w.Line(std::string_view(line, kLineChars));
+    if (k == 1) {
+      std::string ln = "/" + nm.longName;
+      ln.resize(62, '/');
+      std::memcpy(line, ln.data(), 62);
+      FinishMarkedLine(line, '*');
+      w.Line(std::string_view(line, kLineChars));
+    }
+    std::fseek(in.get(), static_cast<long>(static_cast<std::int64_t>(k - 1) * lpp * kDataBytes), SEEK_SET);
+    for (long l = 0; l < n; ++l) {
+      std::size_t want = geo.BytesOf(geo.Absolute(k, l));
+      std::memset(data, 0, sizeof data);
+      if (std::fread(data, 1, want, in.get()) != want) {
+        r_.Alert(Fmt("'%s' changed while it was read. Stopped.", input.c_str()));
+        return kWriteError;
+      }
+      EncodeCodeLine(data, static_cast<unsigned>(l), line);
+      w.Line(std::string_view(line, kLineChars));
+    }
+    std::string stop = parts == 1 ? Fmt(" stop_7+. (%s.7PL) [%X]", baseUp.c_str(), ts)
+                                  : Fmt(" stop_7+. (%s.P%02X/%02X) [%X]", baseUp.c_str(), k, parts, ts);
+    stop.resize(62, ' ');
+    std::memcpy(line, stop.data(), 62);
+    FinishMarkedLine(line, 0xDB);
+    w.Line(std::string_view(line, kLineChars));
+    std::FILE* raw = f.release();
+    bool closed = std::fclose(raw) == 0;
+    if (!w.Ok() || !closed) {
+      r_.Line();
+      r_.Alert(Fmt("Writing '%s' failed. Stopped.", out.c_str()));
+      return kWriteError;
+    }
+  }
+  if (parts == 1)
+    r_.Line(Fmt("Wrote '%s'.", (outFolder + partName(1)).c_str()));
+  else
+    r_.Line(Fmt("Wrote the parts '%s' to '%s'.", (outFolder + partName(1)).c_str(),
+                (outFolder + partName(parts)).c_str()));
+  r_.Line();
+  r_.Line("Encoding finished without errors.");
+  return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding.
+
+bool Engine::SavePending(const Pending& p, const std::string& base) {
+  bool ok = WriteIndex(OutputPath("", base + ".7ix"), p);
+  ok = WriteErrorReport(OutputPath("", base + ".err"), p, o_.LineEnd()) && ok;
+  if (!ok) r_.Alert("The index or the error report could not be written.");
+  return ok;
+}
+
+// The name a finished file gets: a name of one of this decode's own files
+// (parts, metafile, index, reports) would be deleted again at once, so
+// such a name gets a leading underscore.
+std::string Engine::Target(const std::string& wanted, const Pending& p, const std::string& base) {
+  std::string name = IsPlainName(wanted) ? wanted : Plain83(p.name83);
+  std::string low = Lower(name), b = Lower(base);
+  if (low.size() == b.size() + 4 && low.compare(0, b.size(), b) == 0 && low[b.size()] == '.') {
+    std::string ext = low.substr(b.size() + 1);
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (ext == "7pl" || ext == "7mf" || ext == "7ix" || ext == "err" || ext == "cor" ||
+        ((ext[0] == 'p' || ext[0] == 'c' || ext[0] == 'e') && hex(ext[1]) && hex(ext[2])))
+      name = "_" + name;
+  }
+  return name;
+}
+
+void Engine::DeleteAfterSuccess(const std::string& folder, const std::string& base, int parts) {
+  Folder dir(folder);
+  if (parts > 0) {
+    dir.Delete(base + ".7pl");
+    dir.DeleteNumbered(base, 'p', parts, false);
+  }
+  dir.Delete(base + ".cor");
+  dir.DeleteNumbered(base, 'c', 255, !o_.killAll);
+  Folder here("");
+  here.Delete(base + ".err");
+  here.DeleteNumbered(base, 'e', 255, !o_.killAll);
+  if (!folder.empty()) {
+    dir.Delete(base + ".err");
+    dir.DeleteNumbered(base, 'e', 255, !o_.killAll);
+  }
+  r_.Line("Removed the files that are no longer needed.");
+}
+
+int Engine::Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart) {
+  if (!firstPart) {
+    if (os::FindFile("", base + ".7mf")) return ContinuePending(folder, base);
+    firstPart = os::FindFile(folder, base + ".p01");
+    if (!firstPart) firstPart = os::FindFile(folder, base + ".7pl");
+    if (!firstPart) {
+      r_.Alert(Fmt("Neither '%s.7pl' nor '%s.p01' can be opened. Stopped.", (folder + base).c_str(),
+                   (folder + base).c_str()));
+      return kNotFound;
+    }
+  }
+  r_.Section("Decoding");
+
+  const std::string metaPath = base + ".7mf";
+  FilePtr meta;
+  auto abandon = [&](int code) {
+    if (meta) {
+      meta.reset();
+      os::Remove(metaPath);
+    }
+    return code;
+  };
+
+  Header first;
+  Pending p;
+  std::vector<std::string> used;
+  std::uint32_t ts = 0;
+  bool haveTs = false;
+  long rebuilt = 0;
+  std::vector<char> metaBuf(1 << 16);
+  std::string chunk;
+  unsigned char data[kDataBytes];
+
+  for (int k = 1; k == 1 || k <= first.parts; ++k) {
+    std::string path;
+    if (k == 1) {
+      path = *firstPart;
+    } else {
+      auto found = os::FindFile(folder, base + Fmt(".p%02x", k));
+      if (!found) {
+        r_.Alert(Fmt("Part '%s' is missing. Stopped.", (folder + base + Fmt(".p%02x", k)).c_str()));
+        r_.Line("All parts are needed to decode the file; nothing was deleted.");
+        r_.Line("Try again once the missing parts have arrived.");
+        return abandon(kNotFound);
+      }
+      path = *found;
+    }
+    FilePtr f(os::Open(path, "rb"));
+    if (!f) {
+      r_.Alert(Fmt("'%s' cannot be opened. Stopped.", path.c_str()));
+      return abandon(kNotFound);
+    }
+    LineReader in(f.get());
+    Header h;
+    switch (ReadHeader(in, h)) {
+      case HeaderStatus::NotFound:
+        r_.Alert(Fmt("'%s' holds no 7PLUS header line. Stopped.", path.c_str()));
+        return abandon(kNoHeader);
+      case HeaderStatus::Bit8:
+        r_.Alert(Fmt("'%s' lost the eighth bit of its bytes on the way and cannot be decoded.", path.c_str()));
+        r_.Line("The link or the terminal program must pass all 8 bits; fetch the file again");
+        r_.Line("after correcting the settings.");
+        return abandon(kBit8);
+      case HeaderStatus::Corrupt:
+        r_.Line(Fmt("The header line of '%s' is damaged. Stopped.", path.c_str()));
+        return abandon(kBadHeader);
+      case HeaderStatus::Ok:
+        break;
+    }
+    if (k == 1) {
+      first = h;
+    } else if (h.parts != first.parts || !EqualIgnoringCase(h.name83, first.name83) || h.size != first.size ||
+               h.lpp != first.lpp) {
+      r_.Line(Fmt("The header line of '%s' belongs to another file. Stopped.", path.c_str()));
+      return abandon(kBadHeader);
+    }
+    if (h.part != k) {
+      r_.Alert(Fmt("'%s' does not hold part %d. Stopped.", path.c_str(), k));
+      return abandon(kWrongPart);
+    }
+    if (k == 1) {
+      p.name83 = Lower(first.name83);
+      p.geo.Set(first.size, first.lpp, first.parts);
+      p.missing.assign(static_cast<std::size_t>(p.geo.totalLines), 0);
+      p.longName = Plain83(first.name83);
+      if (first.flag == '*') {
+        bool ok = in.Next(chunk);
+        std::string_view ln = ok ? Content(chunk) : std::string_view();
+        if (ok && MiniCrcValid(ln) && !ln.empty() && ln[0] == '/') {
+          std::size_t end = ln.find('/', 1);
+          std::string name(ln.substr(1, std::min<std::size_t>(end == std::string_view::npos ? ln.size() : end, 61) - 1));
+          if (IsPlainName(name)) {
+            p.longName = name;
+          } else {
+            r_.Line();
+            r_.Line(Fmt("The name in the long-name line is not a plain file name; using '%s'.",
+                        p.longName.c_str()));
+          }
+        } else {
+          r_.Line();
+          r_.Line(Fmt("The long-name line is damaged; the file gets the name '%s' from the header.",
+                      p.longName.c_str()));
+        }
+      }
+      p.longName = Target(p.longName, p, base);
+      meta.reset(os::Open(metaPath, "wb"));
+      if (!meta) {
+        r_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
+        return kWriteError;
+      }
+      std::setvbuf(meta.get(), metaBuf.data(), _IOFBF, metaBuf.size());
+    }
+    used.push_back(path);
+
+    const long n = p.geo.LinesIn(k);
+    long last = -1;
+    auto putLine = [&](long line, const unsigned char* bytes) {
+      long abs = p.geo.Absolute(k, line);
+      std::size_t count = p.geo.BytesOf(abs);
+      if (!bytes) {
+        std::memset(data, 0, sizeof data);
+        bytes = data;
+        p.missing[static_cast<std::size_t>(abs)] = 1;
+      }
+      std::fwrite(bytes, 1, count, meta.get());
+    };
+    while (in.Next(chunk)) {
+      std::string_view text = Content(chunk);
+      if (StartsWith(text, " stop_7+")) {
+        if (!haveTs) haveTs = StopTimestamp(std::string(text), ts);
+        break;
+      }
+      unsigned ln = 0;
+      bool repaired = false;
+      std::string mended;
+      if (!CheckCodeLine(text, &ln)) {
+        mended.assign(text);
+        if (!RepairLine(mended, false) || !CheckCodeLine(mended, &ln)) continue;
+        text = mended;
+        repaired = true;
+      }
+      if (static_cast<long>(ln) >= n || static_cast<long>(ln) <= last) continue;
+      for (long gap = last + 1; gap < static_cast<long>(ln); ++gap) putLine(gap, nullptr);
+      unsigned char decoded[kDataBytes];
+      DecodeCodeLine(text, decoded);
+      putLine(static_cast<long>(ln), decoded);
+      if (repaired) ++rebuilt;
+      last = static_cast<long>(ln);
+    }
+    for (long gap = last + 1; gap < n; ++gap) putLine(gap, nullptr);
+  }
+  p.ts = haveTs ? ts : 0;
+
+  bool written = std::fflush(meta.get()) == 0 && !std::ferror(meta.get());
+  written = (std::fclose(meta.release()) == 0) && written;
+  if (!written) {
+    os::Remove(metaPath);
+    r_.Alert("Writing the decoded data failed. Stopped.");
+    return kWriteError;
+  }
+  const long missing = p.MissingCount();
+  if (missing == 0) {
+    if (os::FileSize(metaPath).value_or(-1) != p.geo.size) {
+      os::Remove(metaPath);
+      r_.Alert("The decoded data has the wrong length. Stopped.");
+      return kWriteError;
+    }
+    if (os::IsFile(p.longName)) r_.Line(Fmt("Replaced the existing '%s'.", p.longName.c_str()));
+    if (!os::Rename(metaPath, p.longName)) {
+      r_.Alert(Fmt("'%s' cannot be written. Stopped.", p.longName.c_str()));
+      return kWriteError;
+    }
+    if (p.ts) os::SetDosTime(p.longName, p.ts);
+    if (o_.kill) {
+      r_.Line();
+      for (const std::string& u : used) os::Remove(u);
+      DeleteAfterSuccess(folder, base, 0);
+    }
+    r_.Line();
+    r_.Line(Fmt("Decoding successful! '%s', %lld bytes.", p.longName.c_str(), static_cast<long long>(p.geo.size)));
+    return kOk;
+  }
+
+  SavePending(p, base);
+  r_.Line();
+  r_.Line(Fmt("'%s' could not be decoded completely.", p.longName.c_str()));
+  r_.Line(Fmt("%s missing or damaged, %s mended. Error report '%s.err' written.",
+              Plural(missing, "line", "lines").c_str(), Plural(rebuilt, "line", "lines").c_str(), base.c_str()));
+  if (missing > p.geo.size / 620) {
+    r_.Line();
+    r_.Line("WARNING: more than a tenth of the lines are missing or damaged. Check that the");
+    r_.Line("link and the terminal program pass 7PLUS files unchanged (8 bits, no character");
+    r_.Line("conversion), and whether parts were lost on the way or damaged at the source.");
+  }
+  if (o_.kill) {
+    r_.Line();
+    for (const std::string& u : used) os::Remove(u);
+    r_.Line("Removed the part files; the metafile holds everything that arrived.");
+  }
+  if (auto cor = os::FindFile(folder, base + ".cor")) {
+    r_.Section("Correcting");
+    Pending again;
+    if (!ReadIndex(OutputPath("", base + ".7ix"), again)) {
+      r_.Alert("The index just written cannot be read back. Stopped.");
+      return kBadReport;
+    }
+    return RunCorrections(again, metaPath, folder, base, *cor);
+  }
+  return kReportWritten;
+}
+
+int Engine::ContinuePending(const std::string& folder, const std::string& base) {
+  auto indexPath = os::FindFile("", base + ".7ix");
+  auto metaPath = os::FindFile("", base + ".7mf");
+  if (!indexPath || !metaPath) {
+    r_.Alert(Fmt("'%s.7ix' cannot be opened. Stopped.", base.c_str()));
+    return kNotFound;
+  }
+  Pending p;
+  if (!ReadIndex(*indexPath, p) || os::FileSize(*metaPath).value_or(-1) != p.geo.size) {
+    r_.Alert(Fmt("The index '%s' or its metafile is not valid. Stopped.", indexPath->c_str()));
+    return kBadReport;
+  }
+  r_.Section("Correcting");
+  bool foundAny = false;
+  {
+    FilePtr meta(os::Open(*metaPath, "r+b"));
+    if (!meta) {
+      r_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath->c_str()));
+      return kWriteError;
+    }
+    std::string chunk;
+    for (int part = 1; part <= p.geo.parts; ++part) {
+      long n = p.geo.LinesIn(part);
+      long firstAbs = p.geo.Absolute(part, 0);
+      if (std::none_of(p.missing.begin() + firstAbs, p.missing.begin() + firstAbs + n,
+                       [](unsigned char m) { return m != 0; }))
+        continue;
+      std::optional<std::string> path;
+      if (p.geo.parts == 1) path = os::FindFile(folder, base + ".7pl");
+      if (!path) path = os::FindFile(folder, base + Fmt(".p%02x", part));
+      if (!path) continue;
+      FilePtr f(os::Open(*path, "rb"));
+      if (!f) continue;
+      LineReader in(f.get());
+      Header h;
+      HeaderStatus hs = ReadHeader(in, h);
+      if (hs != HeaderStatus::Ok) {
+        r_.Line(Fmt("The header line of '%s' is damaged; no more parts are read.", path->c_str()));
+        break;
+      }
+      if (!EqualIgnoringCase(h.name83, p.name83) || h.size != p.geo.size || h.lpp != p.geo.lpp ||
+          h.part != part) {
+        r_.Line(Fmt("'%s' belongs to another file and is skipped.", path->c_str()));
+        continue;
+      }
+      // The stop line comes last; look at its timestamp before using a line.
+      std::uint32_t ts = 0;
+      bool haveTs = false;
+      while (in.Next(chunk))
+        if (StartsWith(chunk, " stop_7+")) {
+          haveTs = StopTimestamp(std::string(Content(chunk)), ts);
+          break;
+        }
+      if (haveTs && ts && p.ts && ts != p.ts && !o_.force) {
+        r_.Alert(Fmt("'%s' carries another timestamp than the metafile. Stopped.", path->c_str()));
+        r_.Line("Use -f to apply it anyway, at the risk of spoiling the metafile.");
+        return kTimestampDiffers;
+      }
+      in.Restart();
+      ReadHeader(in, h);
+      while (in.Next(chunk)) {
+        std::string_view text = Content(chunk);
+        if (StartsWith(text, " stop_7+")) break;
+        unsigned ln = 0;
+        std::string mended;
+        if (!CheckCodeLine(text, &ln)) {
+          mended.assign(text);
+          if (!RepairLine(mended, false) || !CheckCodeLine(mended, &ln)) continue;
+          text = mended;
+        }
+        if (static_cast<long>(ln) >= n) continue;
+        long abs = firstAbs + static_cast<long>(ln);
+        if (!p.missing[static_cast<std::size_t>(abs)]) continue;
+        unsigned char decoded[kDataBytes];
+        DecodeCodeLine(text, decoded);
+        std::fseek(meta.get(), abs * kDataBytes, SEEK_SET);
+        std::fwrite(decoded, 1, p.geo.BytesOf(abs), meta.get());
+        p.missing[static_cast<std::size_t>(abs)] = 0;
+      }
+      foundAny = true;
+      f.reset();
+      if (o_.kill) os::Remove(*path);
+      r_.Raw(Fmt("Used '%s'; %ld lines still missing.", path->c_str(), p.MissingCount()));
+      r_.Line();
+    }
+    if (std::fclose(meta.release()) != 0) {
+      r_.Alert("Writing the metafile failed. Stopped.");
+      return kWriteError;
+    }
+  }
+  if (p.MissingCount() == 0) return FinishCorrection(p, *metaPath, folder, base);
+
+  auto cor = os::FindFile(folder, base + ".cor");
+  if (!foundAny && !cor) r_.Line("None of the parts still needed is here.");
+  if (o_.kill) {
+    Folder dir(folder);
+    dir.Delete(base + ".7pl");
+    dir.DeleteNumbered(base, 'p', p.geo.parts, false);
+    r_.Line();
+    r_.Line("Removed the part files of this file.");
+  }
+  SavePending(p, base);
+  if (cor) return RunCorrections(p, *metaPath, folder, base, *cor);
+  r_.Line();
+  r_.Line(Fmt("'%s' is still not complete: %s missing.", p.longName.c_str(),
+              Plural(p.MissingCount(), "line", "lines").c_str()));
+  return kReportWritten;
+}
+
+// ---------------------------------------------------------------------------
+// Applying correction files.
+
+int Engine::ApplyCorrection(const std::string& corArg) {
+  std::string folder = os::FolderOf(corArg), name = os::NameOf(corArg);
+  std::string base = Lower(name.substr(0, name.rfind('.')));
+  auto indexPath = os::FindFile("", base + ".7ix");
+  auto metaPath = indexPath ? os::FindFile("", base + ".7mf") : std::nullopt;
+  if (!indexPath || !metaPath) {
+    r_.Alert(Fmt("No decode of '%s' is waiting: '%s.7ix' cannot be opened. Stopped.", base.c_str(), base.c_str()));
+    return kNotFound;
+  }
+  Pending p;
+  if (!ReadIndex(*indexPath, p) || os::FileSize(*metaPath).value_or(-1) != p.geo.size) {
+    r_.Alert(Fmt("The index '%s' or its metafile is not valid. Stopped.", indexPath->c_str()));
+    return kBadReport;
+  }
+  auto cor = os::FindFile(folder, name);
+  if (!cor) {
+    r_.Alert(Fmt("'%s' cannot be opened. Stopped.", corArg.c_str()));
+    return kNotFound;
+  }
+  r_.Section("Correcting");
+  return RunCorrections(p, *metaPath, folder, base, *cor);
+}
+
+int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::string& folder,
+                           const std::string& base, const std::string& firstCor) {
+  FilePtr meta(os::Open(metaPath, "r+b"));
+  if (!meta) {
+    r_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
+    return kWriteError;
+  }
+  // The given file first, then base.c01, base.c02, ...
+  std::vector<std::string> names{os::NameOf(firstCor)};
+  for (int n = 1; n <= 255; ++n) names.push_back(base + Fmt(".c%02x", n));
+  int gap = 0;
+  std::string chunk;
+  bool progressLine = false;
+  for (std::size_t i = 0; i < names.size() && p.MissingCount() > 0; ++i) {
+    std::optional<std::string> path = i == 0 ? std::optional<std::string>(firstCor) : os::FindFile(folder, names[i]);
+    if (i > 0 && os::NameOf(firstCor) == os::NameOf(path.value_or(std::string()))) continue;
+    if (!path) {
+      if (++gap > 10) break;
+      continue;
+    }
+    gap = 0;
+    FilePtr f(os::Open(*path, "rb"));
+    if (!f) continue;
+    TextCheck tc = CheckTextCrc(f.get(), "7PLUS corr", " P00:\n");
+    if (tc == TextCheck::NoStart) {
+      r_.Alert(Fmt("'%s' is no correction file. Stopped.", path->c_str()));
+      return kBadReport;
+    }
+    if (tc == TextCheck::NoCrc && !o_.force) {
+      r_.Line();
+      r_.Line(Fmt("'%s' carries no CRC line; it may be damaged or very old.", path->c_str()));
+      r_.Alert("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
+      return kBadReport;
+    }
+    if (tc == TextCheck::Bad) {
+      r_.Alert(Fmt("'%s' is damaged (its CRC does not match) and is not used.", path->c_str()));
+      continue;
+    }
+    std::fseek(f.get(), 0, SEEK_SET);
+    LineReader in(f.get());
+    bool found = false;
+    while (in.Next(chunk))
+      if (StartsWith(chunk, "7PLUS correction:")) {
+        found = true;
+        break;
+      }
+    std::string_view head = found ? Content(chunk) : std::string_view();
+    auto w = Words(head.substr(std::min<std::size_t>(head.size(), 17)));
+    long size = 0, lpp = 0, ts = 0;
+    bool same = found && w.size() >= 3 && ParseNumber(w[1], 10, size, 7) && ParseNumber(w[2], 16, lpp, 3) &&
+                EqualIgnoringCase(std::string(w[0]), p.name83) && (size == 0 || size == p.geo.size) &&
+                lpp == p.geo.lpp;
+    if (!same) {
+      r_.Alert(Fmt("'%s' and the metafile '%s' belong to different files;", path->c_str(), metaPath.c_str()));
+      r_.Line("the correction file is not used.");
+      continue;
+    }
+    if (w.size() >= 4 && w[3].size() > 2 && w[3].front() == '[' && w[3].back() == ']')
+      ParseNumber(w[3].substr(1, w[3].size() - 2), 16, ts, 8);
+    if (ts && p.ts && static_cast<std::uint32_t>(ts) != p.ts && !o_.force) {
+      r_.Alert(Fmt("'%s' was made from a file with another timestamp than the metafile's.", path->c_str()));
+      r_.Line("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
+      return kTimestampDiffers;
+    }
+    long part = 0;
+    while (in.Next(chunk)) {
+      std::string_view t = Content(chunk);
+      long v;
+      if (t.size() >= 4 && StartsWith(t, " P") && t.back() == ':') {
+        if (!ParseNumber(t.substr(2, t.size() - 3), 16, v, 2)) continue;
+        if (v == 0) break;
+        part = v;
+        continue;
+      }
+      if (!(t.size() >= 4 && StartsWith(t, " L") && t.back() == ':')) continue;
+      if (!ParseNumber(t.substr(2, t.size() - 3), 16, v, 3) || !in.Next(chunk)) continue;
+      std::string code(Content(chunk));
+      unsigned ln = 0;
+      if (!CheckCodeLine(code, &ln) && !(RepairLine(code, false) && CheckCodeLine(code, &ln))) continue;
+      if (static_cast<long>(ln) != v || part < 1 || part > p.geo.parts || v >= p.geo.LinesIn(static_cast<int>(part)))
+        continue;
+      long abs = p.geo.Absolute(static_cast<int>(part), v);
+      if (!p.missing[static_cast<std::size_t>(abs)]) continue;
+      unsigned char decoded[kDataBytes];
+      DecodeCodeLine(code, decoded);
+      std::fseek(meta.get(), abs * kDataBytes, SEEK_SET);
+      std::fwrite(decoded, 1, p.geo.BytesOf(abs), meta.get());
+      p.missing[static_cast<std::size_t>(abs)] = 0;
+    }
+    r_.Raw(Fmt("Applied '%s'; %ld lines still missing.      \r", os::NameOf(*path).c_str(), p.MissingCount()));
+    progressLine = true;
+  }
+  if (progressLine) r_.Line();
+  if (std::fclose(meta.release()) != 0) {
+    r_.Alert("Writing the metafile failed. Stopped.");
+    return kWriteError;
+  }
+  if (p.MissingCount() == 0) return FinishCorrection(p, metaPath, folder, base);
+  if (o_.kill) {
+    Folder dir(folder);
+    dir.Delete(base + ".cor");
+    dir.DeleteNumbered(base, 'c', 255, !o_.killAll);
+    r_.Line();
+    r_.Line("Removed the correction files.");
+  }
+  SavePending(p, base);
+  r_.Line();
+  r_.Line(Fmt("Correction of '%s' did not complete: %s still missing.", p.longName.c_str(),
+              Plural(p.MissingCount(), "line", "lines").c_str()));
+  return kCorrectionIncomplete;
+}
+
+int Engine::FinishCorrection(Pending& p, const std::string& metaPath, const std::string& folder,
+                             const std::string& base) {
+  std::string target = Target(p.longName, p, base);
+  if (os::IsFile(target)) r_.Line(Fmt("Replaced the existing '%s'.", target.c_str()));
+  if (!os::Rename(metaPath, target)) {
+    r_.Alert(Fmt("'%s' cannot be written. Stopped.", target.c_str()));
+    return kWriteError;
+  }
+  if (p.ts) os::SetDosTime(target, p.ts);
+  if (auto idx = os::FindFile("", base + ".7ix")) os::Remove(*idx);
+  if (o_.kill) {
+    r_.Line();
+    DeleteAfterSuccess(folder, base, p.geo.parts);
+  }
+  r_.Line();
+  r_.Line(Fmt("Correction successful! '%s', %lld bytes.", target.c_str(), static_cast<long long>(p.geo.size)));
+  return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Making correction files from an error report.
+
+struct ReportRequest {
+  std::string name83;
+  long lpp = 0;
+  std::string longName;
+  bool haveLongName = false;
+  long size = 0;  // 0 when the report gives none
+  std::uint32_t ts = 0;
+  std::vector<std::pair<long, std::vector<long>>> sections;
+};
+
+// Reads the error report's request. Lines are read whole (up to 1 KB), so
+// a long name in the report line is read in full.
+bool ReadRequest(std::FILE* f, ReportRequest& q) {
+  std::fseek(f, 0, SEEK_SET);
+  LineReader in(f, 1024);
+  std::string chunk;
+  bool found = false;
+  while (in.Next(chunk))
+    if (StartsWith(chunk, "7PLUS ")) {
+      found = true;
+      break;
+    }
+  if (!found || !StartsWith(chunk, "7PLUS error report:")) return false;
+  std::string_view s = Content(chunk).substr(19);
+  auto skip = [&] {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  };
+  auto word = [&] {
+    skip();
+    std::size_t e = s.find(' ');
+    std::string_view w = s.substr(0, e);
+    s.remove_prefix(w.size());
+    return w;
+  };
+  q.name83 = std::string(word());
+  if (!Valid83Word(q.name83) || !ParseNumber(word(), 16, q.lpp, 3)) return false;
+  skip();
+  if (!s.empty() && s.front() == '/') {
+    std::size_t end = s.find('/', 1);
+    if (end == std::string_view::npos) return false;
+    q.longName = std::string(s.substr(1, end - 1));
+    q.haveLongName = true;
+    s.remove_prefix(end + 1);
+  }
+  std::string_view sizeWord = word();
+  if (!sizeWord.empty() && !ParseNumber(sizeWord, 10, q.size, 7)) return false;
+
+  bool expectPart = true, listDone = false;
+  std::size_t entries = 0;
+  while (in.Next(chunk)) {
+    for (std::string_view w : Words(Content(chunk))) {
+      if (w.front() == '[') {
+        long v = 0;
+        if (w.size() > 2 && w.back() == ']' && ParseNumber(w.substr(1, w.size() - 2), 16, v, 8))
+          q.ts = static_cast<std::uint32_t>(v);
+        return true;
+      }
+      if (listDone) continue;
+      long v;
+      if (!ParseNumber(w, 16, v, 3)) {
+        listDone = true;
+        continue;
+      }
+      if (expectPart) {
+        if (v == 0) {
+          listDone = true;
+          continue;
+        }
+        if (q.sections.size() >= 2 * kMaxParts) return false;
+        q.sections.emplace_back(v, std::vector<long>());
+        expectPart = false;
+      } else if (v == 0xFFF) {
+        expectPart = true;
+      } else {
+        if (++entries > static_cast<std::size_t>(kMaxParts) * kMaxLinesPerPart) return false;
+        q.sections.back().second.push_back(v);
+      }
+    }
+  }
+  return true;
+}
+
+int Engine::MakeCorrection(const std::string& errArg, const std::string& originalArg) {
+  auto errPath = os::FindFile(os::FolderOf(errArg), os::NameOf(errArg));
+  FilePtr f(errPath ? os::Open(*errPath, "rb") : nullptr);
+  if (!f) {
+    r_.Alert(Fmt("'%s' cannot be opened. Stopped.", errArg.c_str()));
+    return kNotFound;
+  }
+  switch (CheckTextCrc(f.get(), "7PLUS error", "00\n")) {
+    case TextCheck::NoStart:
+      r_.Line();
+      r_.Alert(Fmt("'%s' is not an error report: its '7PLUS error' line is missing. Stopped.", errArg.c_str()));
+      return kBadReport;
+    case TextCheck::Bad:
+      r_.Alert(Fmt("'%s' is damaged: its CRC does not match. Stopped.", errArg.c_str()));
+      return kBadReport;
+    case TextCheck::NoCrc:
+      r_.Line();
+      r_.Line(Fmt("'%s' carries no CRC line; it may be damaged or very old. Using it anyway.", errArg.c_str()));
+      break;
+    case TextCheck::Ok:
+      break;
+  }
+  ReportRequest q;
+  if (!ReadRequest(f.get(), q) || q.lpp < 1 || q.lpp > kMaxLinesPerPart) {
+    r_.Alert(Fmt("'%s' cannot be read as an error report. Stopped.", errArg.c_str()));
+    return kBadReport;
+  }
+  f.reset();
+  std::string origName = q.haveLongName ? q.longName : Lower(q.name83);
+  if (!IsPlainName(origName)) {
+    r_.Alert("The error report names no plain file name. Stopped.");
+    return kBadReport;
+  }
+  std::optional<std::string> origPath;
+  if (originalArg.empty()) origPath = os::FindFile("", origName);
+  else if (os::IsSeparator(originalArg.back())) origPath = os::FindFile(originalArg, origName);
+  else origPath = os::FindFile(os::FolderOf(originalArg), os::NameOf(originalArg));
+  if (!origPath) {
+    r_.Alert(Fmt("The original '%s' does not exist. Stopped.", origName.c_str()));
+    return kNotFound;
+  }
+  std::int64_t size = os::FileSize(*origPath).value_or(0);
+  if (q.size && q.size != size) {
+    r_.Alert("The original's size is not the one in the error report. Stopped.");
+    return kSizeDiffers;
+  }
+  Geometry geo;
+  long total = static_cast<long>((size + kDataBytes - 1) / kDataBytes);
+  long parts = (total + q.lpp - 1) / q.lpp;
+  bool inRange = size > 0 && geo.Set(size, static_cast<int>(q.lpp), static_cast<int>(std::min<long>(parts, 999)));
+  for (const auto& [part, lines] : q.sections) {
+    if (!inRange) break;
+    if (part < 1 || part > geo.parts) inRange = false;
+    for (long l : lines)
+      if (l >= geo.LinesIn(static_cast<int>(part))) inRange = false;
+  }
+  if (!inRange) {
+    r_.Alert("The error report asks for lines beyond the end of the original. Stopped.");
+    return kBadReport;
+  }
+  FilePtr orig(os::Open(*origPath, "rb"));
+  if (!orig) {
+    r_.Alert(Fmt("The original '%s' cannot be read. Stopped.", origName.c_str()));
+    return kNotFound;
+  }
+  r_.Section("Making a correction file");
+
+  const std::uint32_t ts = os::DosTime(*origPath);
+  const std::string nameUp = Upper(q.name83);
+  const std::string base = Plain83(Base83Of(q.name83));
+  const std::string head1 = " go_text. " + Base83Of(nameUp) + ".COR";
+  std::string head2 = "7PLUS correction: " + nameUp + Fmt(" %lld %03lX", static_cast<long long>(size), q.lpp);
+  if (ts) head2 += Fmt(" [%X]", ts);
+  const std::uint64_t limit = CorrectionLimit(o_);
+
+  int fileNo = 0;
+  FilePtr out;
+  std::optional<TextWriter> w;
+  std::uint16_t crc = 0;
+  bool ok = true;
+  std::string lastName;
+  auto covered = [&](const std::string& s) {
+    w->Line(s);
+    crc = TextCrcLine(crc, s);
+  };
+  auto startFile = [&]() {
+    // Receivers look for base.cor and base.c01 to base.cff only.
+    if (fileNo > 255) return false;
+    lastName = fileNo == 0 ? base + ".cor" : base + Fmt(".c%02x", fileNo);
+    out.reset(os::Open(OutputPath("", lastName), "wb"));
+    if (!out) return false;
+    w.emplace(out.get(), o_.LineEnd());
+    crc = 0;
+    w->Line(head1);
+    covered(head2);
+    return true;
+  };
+  auto endFile = [&]() {
+    covered(" P00:");
+    w->Line(Fmt("CRC %04X", crc));
+    w->Line(" stop_text.");
+    ok = w->Ok() && ok;
+    ok = std::fclose(out.release()) == 0 && ok;
+  };
+  if (!startFile()) {
+    r_.Alert(Fmt("'%s' cannot be written. Stopped.", lastName.c_str()));
+    return kWriteError;
+  }
+  bool firstSection = true;
+  unsigned char data[kDataBytes];
+  char line[kLineChars];
+  for (const auto& [part, lines] : q.sections) {
+    if (w->Count() > limit) {
+      endFile();
+      ++fileNo;
+      if (!startFile()) break;
+    }
+    covered(Fmt(firstSection ? " P%02lx:" : " P%02lX:", part));
+    firstSection = false;
+    for (long l : lines) {
+      if (w->Count() > limit) {
+        endFile();
+        ++fileNo;
+        if (!startFile()) break;
+        covered(Fmt(" P%02lX:", part));
+      }
+      covered(Fmt(" L%03lX:", l));
+      long abs = geo.Absolute(static_cast<int>(part), l);
+      std::memset(data, 0, sizeof data);
+      std::fseek(orig.get(), abs * kDataBytes, SEEK_SET);
+      std::size_t got = std::fread(data, 1, kDataBytes, orig.get());
+      (void)got;  // the end of the file is padded with zero bytes
+      EncodeCodeLine(data, static_cast<unsigned>(l), line);
+      covered(std::string(line, kLineChars));
+    }
+    if (!out) break;
+  }
+  if (!out) {
+    r_.Alert(fileNo > 255 ? std::string("The correction would need more than 256 files. Stopped.")
+                          : Fmt("'%s' cannot be written. Stopped.", lastName.c_str()));
+    return kWriteError;
+  }
+  endFile();
+  if (!ok) {
+    r_.Alert("Writing the correction file failed. Stopped.");
+    return kWriteError;
+  }
+  r_.Line();
+  if (fileNo == 0)
+    r_.Line(Fmt("Wrote the correction file '%s'.", lastName.c_str()));
+  else
+    r_.Line(Fmt("Wrote the correction files '%s.cor' to '%s'.", base.c_str(), lastName.c_str()));
+  if (q.ts && q.ts != ts)
+    r_.Alert("Warning: the original's timestamp is not the one in the error report; the receiver will refuse it.");
+  return kOk;
+}
+
+// Writes the error report again from the index of a waiting decode.
+int Engine::RebuildReport(const std::string& indexArg) {
+  std::string name = os::NameOf(indexArg);
+  std::string base = name.substr(0, name.rfind('.'));
+  auto path = os::FindFile(os::FolderOf(indexArg), name);
+  Pending p;
+  if (!path) {
+    r_.Alert(Fmt("'%s' cannot be opened. Stopped.", indexArg.c_str()));
+    return kNotFound;
+  }
+  if (!ReadIndex(*path, p)) {
+    r_.Alert(Fmt("'%s' is not a valid index. Stopped.", indexArg.c_str()));
+    return kBadReport;
+  }
+  if (!WriteErrorReport(OutputPath("", base + ".err"), p, o_.LineEnd())) {
+    r_.Alert("The error report cannot be written. Stopped.");
+    return kWriteError;
+  }
+  r_.Line(Fmt("Wrote the error report '%s.err' again.", base.c_str()));
+  return kOk;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& cmdline) {
+  std::vector<std::string> words;
+  std::size_t i = 0, n = cmdline.size();
+  while (i < n) {
+    if (cmdline[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string w;
+    if (cmdline[i] == '"') {
+      std::size_t close = cmdline.find('"', i + 1);
+      if (close == std::string::npos) close = n;
+      w = cmdline.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      std::size_t e = cmdline.find(' ', i);
+      if (e == std::string::npos) e = n;
+      w = cmdline.substr(i, e - i);
+      i = e;
+    }
+    if (!w.empty()) words.push_back(std::move(w));
+  }
+  return words;
+}
+
+int Run(const std::vector<std::string>& words) {
+  Engine e(ParseOptions(words));
+  return e.Run();
+}
+
+}  // namespace sevenplus
+
+extern "C" SEVENPLUS_API int SEVENPLUS_CALL Do_7plus(char* cmdline) {
+  if (!cmdline) return sevenplus::Run({});
+  try {
+    return sevenplus::Run(sevenplus::SplitCommandLine(cmdline));
+  } catch (...) {
+    return 21;  // not enough memory (or another failure that must not escape)
+  }
+}

@@ -1,0 +1,50 @@
+// Everything the engine needs from the operating system, in one place:
+// file times as DOS local timestamps, listing a folder, finding a file
+// whatever its letter case, deleting, renaming and opening files.
+// os.cpp holds a POSIX and a Windows implementation.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sevenplus::os {
+
+// Line end of every text file the engine writes (parts, reports,
+// correction files, 7plus.out).
+#ifdef _WIN32
+inline constexpr const char* kTextLineEnd = "\r\n";
+#else
+inline constexpr const char* kTextLineEnd = "\n";
+#endif
+
+bool IsSeparator(char c);
+// Folder part of a name including its last separator ("" when none).
+std::string FolderOf(const std::string& path);
+// Name without its folder.
+std::string NameOf(const std::string& path);
+
+bool IsFile(const std::string& path);
+bool IsFolder(const std::string& path);
+std::optional<std::int64_t> FileSize(const std::string& path);
+
+// Looks for `name` in `folder` ("" = current folder): an exact match
+// first, else a match that ignores ASCII letter case. Returns the path to
+// open (folder + the name as stored).
+std::optional<std::string> FindFile(const std::string& folder, const std::string& name);
+// Names of the plain files in a folder.
+std::vector<std::string> ListFiles(const std::string& folder);
+
+std::FILE* Open(const std::string& path, const char* mode);
+bool Remove(const std::string& path);
+// Renames, replacing an existing target.
+bool Rename(const std::string& from, const std::string& to);
+
+// Modification time as a DOS timestamp in local time (0 when unknown).
+std::uint32_t DosTime(const std::string& path);
+// Sets access and modification time from a DOS local timestamp.
+bool SetDosTime(const std::string& path, std::uint32_t dos);
+
+}  // namespace sevenplus::os

@@ -1,0 +1,355 @@
+// Behaviour beyond the reference cases: names from remote stations,
+// part sizes, damaged and truncated input, calls that must not influence
+// each other, and names handed over in another letter case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "src/codec.h"
+#include "src/engine.h"
+#include "test_support.h"
+
+namespace sevenplus_test {
+namespace {
+
+class Engine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { UseUtc(); }
+  fs::path Dir() const { return tmp_.path(); }
+  int Run(const std::string& cmdline) { return RunIn(Dir(), cmdline); }
+  std::string Read(const std::string& rel) const { return ReadAll(Dir() / rel); }
+  void Write(const std::string& rel, const std::string& data) { WriteAll(Dir() / rel, data); }
+
+ private:
+  TempDir tmp_;
+};
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// Gives a marked line new text in positions 0..61 and fresh checksums, as
+// a sender could.
+std::string Remark(const std::string& line, std::string text) {
+  text.resize(62, '/');
+  char buf[69];
+  std::memcpy(buf, text.data(), 62);
+  sevenplus::FinishMarkedLine(buf, static_cast<unsigned char>(line[65]));
+  return std::string(buf, 69);
+}
+
+// The name a received file claims travels in the long-name line; whatever
+// it says, the engine writes only a plain name into its own folder.
+TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
+  struct Row {
+    const char* claimed;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"/../escape.txt/", "notes.txt"},  // the name ends at the second '/': ".."
+      {"/..\\escape.txt/", "notes.txt"},
+      {"/c:evil.txt/", "notes.txt"},
+      {"/CON/", "notes.txt"},
+      {"/nul.txt/", "notes.txt"},
+      {"/Lpt1/", "notes.txt"},
+      {"/7plus.out/", "notes.txt"},
+      {"/notes.err/", "_notes.err"},  // one of the decode's own files
+      {"/ok name.txt/", "ok name.txt"},
+  };
+  const std::string body = RandomBytes(300, 1);
+  Write("src/notes.txt", body);
+  ASSERT_EQ(RunIn(Dir() / "src", "-y -Q notes.txt"), 0);
+  const auto part = Lines(Read("src/notes.7pl"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.claimed);
+    TempDir t;
+    auto lines = part;
+    lines[1] = Remark(lines[1], row.claimed);
+    WriteAll(t.path() / "in" / "notes.7pl", Join(lines));
+    ASSERT_EQ(RunIn(t.path() / "in", "-k -Q notes"), 0);
+    EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"in/7plus.out", std::string("in/") + row.written}));
+    EXPECT_TRUE(ReadAll(t.path() / "in" / row.written) == body);
+  }
+}
+
+TEST_F(Engine, DeviceNameInHeaderGetsAPrefix) {
+  Write("con", "device");
+  Write("x.bin", RandomBytes(100, 2));
+  ASSERT_EQ(Run("-y -Q x.bin"), 0);
+  auto lines = Lines(Read("x.7pl"));
+  std::string head = lines[0];
+  head.replace(19, 12, "CON         ");
+  lines[0] = Remark(lines[0], head.substr(0, 62));
+  lines[1] = Remark(lines[1], "");  // damaged long-name line: the header's name is used
+  lines[1][3] ^= 1;
+  fs::remove(Dir() / "x.bin");
+  Write("x.7pl", Join(lines));
+  ASSERT_EQ(Run("-k -Q x"), 0);
+  EXPECT_TRUE(fs::exists(Dir() / "_con"));
+  EXPECT_EQ(Read("con"), "device");
+}
+
+// -sb gives bytes per part file; values no part can be made of fall back
+// to the default size, and very large ones are capped.
+TEST_F(Engine, PartSizeSwitchIsKeptInRange) {
+  struct Row {
+    const char* sb;
+    std::size_t size;
+    int parts;
+    const char* lppField;  // lines per part, as the header gives it
+  };
+  const Row rows[] = {
+      {"0", 20000, 3, "08A"},       // default: 138 lines of 62 bytes
+      {"141", 20000, 3, "08A"},
+      {"212", 20000, 3, "08A"},
+      {"213", 620, 10, "001"},      // the smallest workable part: one line
+      {"36000", 100000, 4, "1F9"},  // 505 lines
+      {"60000", 100000, 4, "1F9"},  // capped at 36000, not taken as a part count
+      {"999999999999", 100000, 4, "1F9"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sb);
+    TempDir t;
+    WriteAll(t.path() / "f.bin", RandomBytes(row.size, 3));
+    fs::create_directories(t.path() / "out");
+    ASSERT_EQ(RunIn(t.path(), std::string("-y -Q -sb ") + row.sb + " f.bin out/"), 0);
+    auto files = FilesBelow(t.path() / "out");
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(row.parts));
+    std::string first = ReadAll(t.path() / "out" / *files.begin());
+    EXPECT_EQ(first.substr(45, 3), row.lppField);
+    EXPECT_EQ(RunIn(t.path() / "out", "-k -Q f"), 0);
+    EXPECT_TRUE(ReadAll(t.path() / "out" / "f.bin") == ReadAll(t.path() / "f.bin"));
+  }
+}
+
+// Headers from outside are checked before anything is written.
+TEST_F(Engine, ImplausibleHeadersAreRefused) {
+  Write("x.bin", RandomBytes(1000, 4));
+  ASSERT_EQ(Run("-y -Q x.bin"), 0);
+  const auto part = Lines(Read("x.7pl"));
+  struct Row {
+    int column;
+    const char* text;
+  };
+  const Row rows[] = {
+      {32, "9999999"},  // bigger than 255 parts of 512 lines
+      {32, "0000000"},  // empty
+      {32, "0099999"},  // does not fit one part of 17 lines
+      {45, "201"},      // more than 512 lines per part
+      {45, "000"},
+      {8, "000"},       // part 0
+      {15, "000"},      // no parts
+      {8, "002"},       // part 2 of 1
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    TempDir t;
+    auto lines = part;
+    std::string head = lines[0].substr(0, 62);
+    head.replace(static_cast<std::size_t>(row.column), std::strlen(row.text), row.text);
+    lines[0] = Remark(lines[0], head);
+    WriteAll(t.path() / "x.7pl", Join(lines));
+    EXPECT_EQ(RunIn(t.path(), "-k -Q x"), 5);
+    EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "x.7pl"}));
+  }
+}
+
+TEST_F(Engine, TruncatedAndForeignInput) {
+  Write("x.bin", RandomBytes(3000, 5));
+  ASSERT_EQ(Run("-y -Q x.bin"), 0);
+  const std::string part = Read("x.7pl");
+  fs::remove(Dir() / "x.bin");
+  struct Row {
+    std::string data;
+    int result;
+  };
+  const Row rows[] = {
+      {part.substr(0, part.size() / 2), 11},  // cut in the middle: an error report for the rest
+      {part.substr(0, 40), 9},                 // a header cut short lacks its marker
+      {std::string(), 3},
+      {RandomBytes(50000, 6), 3},
+      {std::string(100000, '\n'), 3},
+      {std::string(100000, 'x'), 3},           // one endless line
+  };
+  for (const Row& row : rows) {
+    TempDir t;
+    WriteAll(t.path() / "x.7pl", row.data);
+    EXPECT_EQ(RunIn(t.path(), "-k -Q x"), row.result);
+  }
+  TempDir t;
+  WriteAll(t.path() / "x.7pl", part.substr(0, part.size() / 2));
+  ASSERT_EQ(RunIn(t.path(), "-k -Q x"), 11);
+  EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "x.7mf", "x.7ix", "x.err"}));
+  EXPECT_EQ(fs::file_size(t.path() / "x.7mf"), 3000u);
+}
+
+// Builds an error report with a valid CRC line.
+std::string ErrorReport(const std::string& second, const std::vector<std::string>& body) {
+  std::uint16_t crc = sevenplus::TextCrcLine(0, second);
+  std::string s = " go_text. X.ERR\n" + second + "\n";
+  for (const auto& l : body) {
+    crc = sevenplus::TextCrcLine(crc, l);
+    s += l + "\n";
+  }
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "CRC %04X\n stop_text.\n", crc);
+  return s + tail;
+}
+
+// An error report asking for lines the original does not have is refused,
+// instead of giving a correction file cut short.
+TEST_F(Engine, ErrorReportBeyondTheOriginalIsRefused) {
+  Write("x.bin", RandomBytes(1000, 7));  // 17 lines: one part of 17 lines
+  struct Row {
+    std::vector<std::string> body;
+    int result;
+  };
+  const Row rows[] = {
+      {{"01", "010 FFF", "[0]", "00"}, 0},  // the last line
+      {{"01", "011 FFF", "[0]", "00"}, 7},  // one beyond
+      {{"02", "000 FFF", "[0]", "00"}, 7},  // a part beyond
+      {{"01", "1FF FFF", "[0]", "00"}, 7},
+  };
+  for (const Row& row : rows) {
+    fs::remove(Dir() / "x.cor");
+    Write("e/x.err", ErrorReport("7PLUS error report: X.BIN 011 1000", row.body));
+    EXPECT_EQ(Run("-Q e/x.err"), row.result) << row.body[1];
+    EXPECT_EQ(fs::exists(Dir() / "x.cor"), row.result == 0);
+  }
+}
+
+// Long original names: the report line is read in full, and the text CRC
+// keeps the chunking every station uses, so a whole round trip works.
+TEST_F(Engine, LongNameRoundTripThroughErrorReportAndCorrection) {
+  const std::string name = "A rather long name of a station log book 2025 (final).zip";
+  const std::string body = RandomBytes(5000, 8);
+  Write("src/" + name, body);
+  fs::create_directories(Dir() / "rx");
+  ASSERT_EQ(RunIn(Dir() / "src", "-y -Q -sb 1000 \"" + name + "\" ../rx/"), 0);
+  auto p02 = Lines(Read("rx/a_rather.p02"));
+  p02[5][10] = p02[5][10] == '!' ? '#' : '!';  // two damaged characters: beyond repair
+  p02[5][20] = p02[5][20] == '!' ? '#' : '!';
+  Write("rx/a_rather.p02", Join(p02));
+  ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q a_rather"), 11);
+  ASSERT_EQ(RunIn(Dir() / "src", "-Q ../rx/a_rather.err"), 0);
+  fs::rename(Dir() / "src/a_rather.cor", Dir() / "rx/a_rather.cor");
+  ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q a_rather.cor"), 0);
+  EXPECT_TRUE(ReadAll(Dir() / "rx" / name) == body);
+  EXPECT_EQ(SuccessLines(Read("rx/7plus.out")),
+            (std::multiset<std::string>{"Correction successful! '" + name + "', 5000 bytes."}));
+  EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", name}));
+}
+
+// The servers hand over names in upper case for files stored otherwise.
+TEST_F(Engine, NamesInAnotherLetterCaseAreFound) {
+  const std::string body = RandomBytes(20000, 9);
+  Write("data.bin", body);
+  fs::create_directories(Dir() / "rx");
+  ASSERT_EQ(Run("-y -Q -sb 5000 data.bin rx/"), 0);
+  auto p03 = Lines(Read("rx/data.p03"));
+  p03.erase(p03.begin() + 4);  // one line lost
+  Write("rx/data.p03", Join(p03));
+  ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q DATA"), 11);
+  EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", "DATA.7mf", "DATA.7ix", "DATA.err"}));
+  ASSERT_EQ(Run("-Q rx/DATA.ERR"), 0);
+  fs::rename(Dir() / "data.cor", Dir() / "rx/data.cor");
+  ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q DATA.COR"), 0);
+  EXPECT_TRUE(ReadAll(Dir() / "rx/data.bin") == body);
+  EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", "data.bin"}));
+}
+
+// Switches of one call are gone in the next one.
+TEST_F(Engine, NoSwitchOutlivesItsCall) {
+  Write("a/x.bin", RandomBytes(200, 10));
+  Write("b/x.bin", RandomBytes(200, 10));
+  ASSERT_EQ(RunIn(Dir() / "a", "-y -Q -p x.bin"), 0);
+  ASSERT_EQ(RunIn(Dir() / "b", "-y -Q x.bin"), 0);
+  EXPECT_NE(Read("a/x.7pl").find('\r'), std::string::npos);
+  EXPECT_EQ(Read("b/x.7pl").find('\r'), std::string::npos);
+  fs::remove(Dir() / "a/x.bin");
+  fs::remove(Dir() / "b/x.bin");
+  ASSERT_EQ(RunIn(Dir() / "a", "-k -Q x"), 0);
+  ASSERT_EQ(RunIn(Dir() / "b", "-Q x"), 0);
+  EXPECT_FALSE(fs::exists(Dir() / "a/x.7pl"));
+  EXPECT_TRUE(fs::exists(Dir() / "b/x.7pl"));
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Every path through the engine closes what it opened: success, error
+// report, correction, refusals and write errors.
+TEST_F(Engine, EveryFileOpenedIsClosed) {
+  const std::size_t before = OpenDescriptors();
+  Write("x.bin", RandomBytes(3000, 12));
+  fs::create_directories(Dir() / "rx");
+  EXPECT_EQ(Run("-y -Q -sb 1000 x.bin rx/"), 0);
+  EXPECT_EQ(Run("-y -Q -sb 1000 x.bin nofolder/"), 1);
+  auto p2 = Lines(Read("rx/x.p02"));
+  p2.erase(p2.begin() + 3);
+  Write("rx/x.p02", Join(p2));
+  EXPECT_EQ(RunIn(Dir() / "rx", "-k -Q x"), 11);
+  EXPECT_EQ(Run("-Q rx/x.err"), 0);
+  EXPECT_EQ(RunIn(Dir() / "rx", "-k -Q x.cor"), 2);  // the .cor is not there yet
+  fs::rename(Dir() / "x.cor", Dir() / "rx/x.cor");
+  EXPECT_EQ(RunIn(Dir() / "rx", "-k -Q x.cor"), 0);
+  EXPECT_EQ(Run("-Q missing.err"), 2);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(CommandLine, SplitsAtBlanksOutsideQuotes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sevenplus::SplitCommandLine("-y -Q \"a b.txt\" out/"), (V{"-y", "-Q", "a b.txt", "out/"}));
+  EXPECT_EQ(sevenplus::SplitCommandLine("-k  -Q   x"), (V{"-k", "-Q", "x"}));
+  EXPECT_EQ(sevenplus::SplitCommandLine("\"unclosed name"), (V{"unclosed name"}));
+  EXPECT_EQ(sevenplus::SplitCommandLine(""), V{});
+}
+
+TEST_F(Engine, PartListOfMinusR) {
+  Write("f.bin", RandomBytes(5000, 11));  // seven parts of 744 bytes with -sb 1000
+  struct Row {
+    const char* list;
+    int result;
+    std::set<std::string> parts;
+  };
+  const Row rows[] = {
+      {"2", 0, {"f.p02"}},
+      {"1,4-5", 0, {"f.p01", "f.p04", "f.p05"}},
+      {"-2", 0, {"f.p01", "f.p02"}},
+      {"6-", 0, {"f.p06", "f.p07"}},
+      {"3-2", 0, {"f.p02", "f.p03"}},
+      {"0x3", 0, {"f.p03"}},
+      {"010", 1, {}},  // octal 8, beyond the seven parts
+      {"8", 1, {}},
+      {"x", 1, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.list);
+    fs::remove_all(Dir() / "out");
+    fs::create_directories(Dir() / "out");
+    EXPECT_EQ(Run(std::string("-y -Q -sb 1000 -r ") + row.list + " f.bin out/"), row.result);
+    EXPECT_EQ(FilesBelow(Dir() / "out"), row.parts);
+  }
+}
+
+}  // namespace
+}  // namespace sevenplus_test
