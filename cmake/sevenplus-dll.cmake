@@ -12,5 +12,8 @@ target_compile_features(sevenplus_dll PUBLIC cxx_std_20)
 target_compile_definitions(sevenplus_dll PRIVATE SEVENPLUS_BUILD_DLL)
 set_target_properties(sevenplus_dll PROPERTIES OUTPUT_NAME 7plusdll PREFIX "")
 
-# Everything built after this calls the engine through the DLL's import.
+# Everything built after this calls the engine through the DLL's import,
+# and whatever links the engine links the import library after it (the
+# engine's front end, built before, keeps calling it directly).
 add_compile_definitions(SEVENPLUS_USE_DLL)
+target_link_libraries(sevenplus INTERFACE sevenplus_dll)
