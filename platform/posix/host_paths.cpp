@@ -330,10 +330,10 @@ void HostPaths::Scan(const std::string& folder, const struct stat& folderInfo,
 }
 
 // After a change of our own the index is edited in place and takes over the
-// folder's new time, so that the change costs no rescan. A change by another
-// program in the same instant could go unseen until the folder changes again;
-// that only matters for a name spelled in another case, since a name spelled
-// as on disk is always found by stat() first.
+// folder's new time, so that the change costs no rescan. Another program (or
+// a library in this process, such as the 7PLUS engine) may change the folder
+// within the same clock tick without moving its time, so while the new time
+// is that recent the index is not trusted and the next miss rescans.
 void HostPaths::Restamp(const std::string& folder, FolderIndex& index) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) {
@@ -341,6 +341,9 @@ void HostPaths::Restamp(const std::string& folder, FolderIndex& index) {
     return;
   }
   index.mtime = info.st_mtim;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  index.racy = index.racy || IsRacy(info.st_mtim, now);
 }
 
 void HostPaths::NoteAdded(const std::string& nativeFolder, const std::string& name) {
