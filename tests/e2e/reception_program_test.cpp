@@ -14,13 +14,6 @@ namespace {
 
 const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
 
-std::string Lf(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
-
 class ReceptionProgramTest : public StationTest {
  protected:
   ReceptionProgramTest() {

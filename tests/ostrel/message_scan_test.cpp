@@ -9,18 +9,9 @@ namespace {
 class ScanTest : public StationTest {
  protected:
   ScanTest() {
-    // Debug on, so that the scan's trace can be read back.
-    std::string ini = Read("servers/receive/Ostrel.ini");
-    ini.replace(ini.find("debug = 0"), 9, "debug = 1");
-    Write("servers/receive/Ostrel.ini", ini);
+    EnableDebug();  // so that the scan's trace can be read back
   }
   std::string Log() const { return Lf(Read("servers/receive/Ostrel.log")); }
-  static std::string Lf(const std::string& text) {
-    std::string out;
-    for (char c : text)
-      if (c != '\r') out += c;
-    return out;
-  }
   std::string RunOn(const std::string& subject, const std::string& body,
                     const std::string& from = "N1ABC") {
     std::string path = Receive("m.txt", "P\nN0CALL\n" + from + "\nN9XYZ\n" + subject + "\n" + body);

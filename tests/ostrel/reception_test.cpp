@@ -35,12 +35,6 @@ class ReceptionTest : public StationTest {
     for (const std::string& name : Files("mail/send")) texts.push_back(Lf(Read("mail/send/" + name)));
     return texts;
   }
-  static std::string Lf(const std::string& text) {
-    std::string out;
-    for (char c : text)
-      if (c != '\r') out += c;
-    return out;
-  }
 };
 
 TEST_F(ReceptionTest, OnlyTheFirstUsableSuccessLineCounts) {
