@@ -25,10 +25,14 @@ for sample in examples/messages/*.txt; do
   echo "--- run report (notes placed, ids used): $(echo $report)"
   used=$(echo "$report" | sed -n 2p)
   bid=$(printf 'KR%04d' $(( (10#${bid#KR} + used - 1) % 9999 + 1 )))
-  for f in $(find "$station/mail" "$station/7decode" "$station/7extract" "$station/archive" \
-               -type f -newer "$station/servers/receive/Ostrel.ini" ! -name .keep | sort); do
+  for f in $(find "$station/mail" -type f -newer "$station/servers/receive/Ostrel.ini" \
+               ! -name .keep | sort); do
     echo "--- ${f#$demo/}"
     tr -d '\r' < "$f" | head -40
+  done
+  for f in $(find "$station/7decode" "$station/7extract" "$station/archive" -type f \
+               -newer "$station/servers/receive/Ostrel.ini" ! -name .keep | sort); do
+    echo "--- ${f#$demo/} ($(stat -c %s "$f") bytes)"
   done
   find "$station/mail" "$station/archive" "$station/7decode" "$station/7extract" -type f \
        ! -name .keep -exec touch -d '2000-01-01' {} +

@@ -13,6 +13,13 @@ std::string Crlf(const std::string& text) {
   return out;
 }
 
+std::string Lf(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
 StationTest::StationTest() {
   std::filesystem::copy(KESTRUM_SOURCE_DIR "/examples/station", tree.Root(),
                         std::filesystem::copy_options::recursive);
@@ -33,6 +40,12 @@ std::string StationTest::Receive(const std::string& name, const std::string& tex
 
 std::string StationTest::RunOstrel(const std::string& commandLine) {
   return RunOstrelDriver(platform, *engineInUse, commandLine);
+}
+
+void StationTest::EnableDebug() {
+  std::string ini = Read("servers/receive/Ostrel.ini");
+  ini.replace(ini.find("debug = 0"), 9, "debug = 1");
+  Write("servers/receive/Ostrel.ini", ini);
 }
 
 std::string StationTest::RunReport() const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class StationTest : public ::testing::Test {
   // Runs Ostrel's driver on a command line; returns its problem text.
   std::string RunOstrel(const std::string& commandLine);
 
+  // Switches the station's debug log on.
+  void EnableDebug();
+
   // The run report as "notes ids".
   std::string RunReport() const;
 
@@ -42,5 +46,6 @@ class StationTest : public ::testing::Test {
   SevenPlusEngine* engineInUse = &engine;  // the scripted one unless a test says so
 };
 
-// "\n" to CR LF, as the host stores text.
+// "\n" to CR LF, as the host stores text; and back.
 std::string Crlf(const std::string& text);
+std::string Lf(const std::string& text);

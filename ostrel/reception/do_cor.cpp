@@ -1,3 +1,31 @@
+#include "common/text_util.h"
+#include "ostrel/reception/decoded_file.h"
+#include "ostrel/reception/do_7_ack.h"
 #include "ostrel/reception/reception.h"
 
-void DoCor(RunContext& /*run*/, const std::string& /*name*/) {}
+void DoCor(RunContext& run, const std::string& name) {
+  SetStatusLabel(run, "Do Cor");
+  InExtractFolder inExtract(run);
+  const std::string base = BaseName(name);
+  const std::string& folder = run.env.extractFolder;
+
+  if (!run.Os().Exists(folder + "\\" + base + ".7mf") &&
+      !run.Os().Exists(folder + "\\" + base + ".7pl")) {
+    DebugLog(run, "7MF/7PL file not found\n");
+    run.Os().Delete(folder + "\\" + name);
+  } else {
+    const std::string commandLine = "-k -Q " + name;
+    DebugLog(run, Format("do_cor: called 7plus with :\n%s\n", commandLine.c_str()));
+    const int result = run.engine->Do7plus(commandLine);
+    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+    std::string corrected;
+    if (FindSuccessLine(run, "Correction successful!", corrected)) {
+      run.sevenPlusName = corrected;
+      WriteSuccessNote(run, corrected);
+      if (run.sendCompleteFileAck) Do7Ack(run);
+    }
+  }
+  // The error report of the failed decode: "FILE.COR" leaves "FILE.err".
+  std::size_t dot = name.find('.');
+  if (dot != std::string::npos) run.Os().Delete(folder + "\\" + name.substr(0, dot + 1) + "err");
+}

@@ -1,5 +1,7 @@
 #include "platform/posix/host_paths.h"
 
+#include "platform/posix/profile.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -17,13 +19,6 @@ char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 // Applies the components of `text` to `parts`: separators of either kind,
 // "." ignored, ".." going up but never above the root.
@@ -78,12 +73,12 @@ HostPaths::DriveMap HostPaths::ParseDriveMap(std::string_view text) {
   DriveMap drives;
   while (!text.empty()) {
     auto end = text.find(';');
-    std::string_view entry = Trim(text.substr(0, end));
+    std::string_view entry = TrimBlanks(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     auto equals = entry.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string_view letter = Trim(entry.substr(0, equals));
-    std::string root(Trim(entry.substr(equals + 1)));
+    std::string_view letter = TrimBlanks(entry.substr(0, equals));
+    std::string root(TrimBlanks(entry.substr(equals + 1)));
     if (letter.size() != 1 || !IsLetter(letter[0]) || root.empty() || root[0] != '/') continue;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     drives[UpperAscii(letter[0])] = root;
@@ -330,10 +325,10 @@ void HostPaths::Scan(const std::string& folder, const struct stat& folderInfo,
 }
 
 // After a change of our own the index is edited in place and takes over the
-// folder's new time, so that the change costs no rescan. A change by another
-// program in the same instant could go unseen until the folder changes again;
-// that only matters for a name spelled in another case, since a name spelled
-// as on disk is always found by stat() first.
+// folder's new time, so that the change costs no rescan. Another program (or
+// a library in this process, such as the 7PLUS engine) may change the folder
+// within the same clock tick without moving its time, so while the new time
+// is that recent the index is not trusted and the next miss rescans.
 void HostPaths::Restamp(const std::string& folder, FolderIndex& index) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) {
@@ -341,6 +336,9 @@ void HostPaths::Restamp(const std::string& folder, FolderIndex& index) {
     return;
   }
   index.mtime = info.st_mtim;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  index.racy = index.racy || IsRacy(info.st_mtim, now);
 }
 
 void HostPaths::NoteAdded(const std::string& nativeFolder, const std::string& name) {

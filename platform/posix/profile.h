@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+// The text without blanks, tabs and line ends around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // The value of key in section within the text of a profile, if present.
 std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
                                             std::string_view key);

@@ -132,15 +132,17 @@ TEST_F(PlatformTest, FolderIndexFollowsTheDiskWithoutRescanning) {
   std::remove(tree.Path("Box/new.txt").c_str());
   EXPECT_FALSE(platform.Exists("C:\\BOX\\NEW.TXT"));
 
-  // Changes made through the layer keep the index current without a scan.
+  // Changes made through the layer show at once; and a change made by
+  // someone else in the same clock tick as ours (the 7PLUS engine writes
+  // into the folder right after we do) is not missed.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(platform.Exists("C:\\Box\\OWN.TXT"));
-  const auto before = paths.FolderScans();
   ASSERT_TRUE(WriteAll(platform, "C:\\Box\\own.txt", FileMode::Write, "mine"));
+  tree.WriteFile("Box/engine.out", "written behind the layer's back");
   EXPECT_TRUE(platform.Exists("C:\\Box\\OWN.TXT"));
+  EXPECT_TRUE(platform.Exists("C:\\Box\\ENGINE.OUT"));
   ASSERT_TRUE(platform.Delete("c:\\box\\own.TXT"));
   EXPECT_FALSE(platform.Exists("C:\\Box\\OWN.TXT"));
-  EXPECT_EQ(paths.FolderScans(), before);
 }
 
 TEST_F(PlatformTest, ListsFoldersByPattern) {

@@ -1054,7 +1054,6 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   }
 
   SavePending(p, base);
-  r_.Line();
   r_.Line(Fmt("'%s' could not be decoded completely.", p.longName.c_str()));
   r_.Line(Fmt("%s missing or damaged, %s mended. Error report '%s.err' written.",
               Plural(missing, "line", "lines").c_str(), Plural(rebuilt, "line", "lines").c_str(), base.c_str()));
@@ -1163,8 +1162,7 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
       foundAny = true;
       f.reset();
       if (o_.kill) os::Remove(*path);
-      r_.Raw(Fmt("Used '%s'; %ld lines still missing.", path->c_str(), p.MissingCount()));
-      r_.Line();
+      r_.Line(Fmt("Used '%s'; %s still missing.", path->c_str(), Plural(p.MissingCount(), "line", "lines").c_str()));
     }
     if (std::fclose(meta.release()) != 0) {
       r_.Alert("Writing the metafile failed. Stopped.");
@@ -1228,7 +1226,6 @@ int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::s
   for (int n = 1; n <= 255; ++n) names.push_back(base + Fmt(".c%02x", n));
   int gap = 0;
   std::string chunk;
-  bool progressLine = false;
   for (std::size_t i = 0; i < names.size() && p.MissingCount() > 0; ++i) {
     std::optional<std::string> path = i == 0 ? std::optional<std::string>(firstCor) : os::FindFile(folder, names[i]);
     if (i > 0 && os::NameOf(firstCor) == os::NameOf(path.value_or(std::string()))) continue;
@@ -1305,10 +1302,9 @@ int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::s
       std::fwrite(decoded, 1, p.geo.BytesOf(abs), meta.get());
       p.missing[static_cast<std::size_t>(abs)] = 0;
     }
-    r_.Raw(Fmt("Applied '%s'; %ld lines still missing.      \r", os::NameOf(*path).c_str(), p.MissingCount()));
-    progressLine = true;
+    r_.Line(Fmt("Applied '%s'; %s still missing.", os::NameOf(*path).c_str(),
+                Plural(p.MissingCount(), "line", "lines").c_str()));
   }
-  if (progressLine) r_.Line();
   if (std::fclose(meta.release()) != 0) {
     r_.Alert("Writing the metafile failed. Stopped.");
     return kWriteError;

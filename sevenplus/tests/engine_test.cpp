@@ -258,18 +258,19 @@ TEST_F(Engine, LongNameRoundTripThroughErrorReportAndCorrection) {
   EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", name}));
 }
 
-// The servers hand over names in upper case for files stored otherwise.
+// The servers hand over names in upper case for files stored otherwise,
+// and use either separator.
 TEST_F(Engine, NamesInAnotherLetterCaseAreFound) {
   const std::string body = RandomBytes(20000, 9);
   Write("data.bin", body);
   fs::create_directories(Dir() / "rx");
-  ASSERT_EQ(Run("-y -Q -sb 5000 data.bin rx/"), 0);
+  ASSERT_EQ(Run("-y -Q -sb 5000 DATA.BIN rx\\"), 0);
   auto p03 = Lines(Read("rx/data.p03"));
   p03.erase(p03.begin() + 4);  // one line lost
   Write("rx/data.p03", Join(p03));
   ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q DATA"), 11);
   EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", "DATA.7mf", "DATA.7ix", "DATA.err"}));
-  ASSERT_EQ(Run("-Q rx/DATA.ERR"), 0);
+  ASSERT_EQ(Run("-Q rx\\DATA.ERR"), 0);
   fs::rename(Dir() / "data.cor", Dir() / "rx/data.cor");
   ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q DATA.COR"), 0);
   EXPECT_TRUE(ReadAll(Dir() / "rx/data.bin") == body);

@@ -77,9 +77,7 @@ TEST_F(DriverTest, InfoWritesOnlyTheInformationFile) {
 }
 
 TEST_F(DriverTest, DebugLogTracesTheRunInOrder) {
-  std::string ini = Read("servers/receive/Ostrel.ini");
-  ini.replace(ini.find("debug = 0"), 9, "debug = 1");
-  Write("servers/receive/Ostrel.ini", ini);
+  EnableDebug();
   std::string path = Receive("m.txt", kPlain);
   RunOstrel(path + " KR0041");
   std::string log = Read("servers/receive/Ostrel.log");
@@ -98,9 +96,7 @@ TEST_F(DriverTest, DebugLogTracesTheRunInOrder) {
 }
 
 TEST_F(DriverTest, HomeBbsSenderEndsWithTheHomeLine) {
-  std::string ini = Read("servers/receive/Ostrel.ini");
-  ini.replace(ini.find("debug = 0"), 9, "debug = 1");
-  Write("servers/receive/Ostrel.ini", ini);
+  EnableDebug();
   std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nn0bbx.#NE\nHi\n");
   RunOstrel(path + " KR0041");
   std::string log = Read("servers/receive/Ostrel.log");
@@ -109,9 +105,7 @@ TEST_F(DriverTest, HomeBbsSenderEndsWithTheHomeLine) {
 }
 
 TEST_F(DriverTest, TwoBlanksMakeTheIdAnEmptyWord) {
-  std::string ini = Read("servers/receive/Ostrel.ini");
-  ini.replace(ini.find("debug = 0"), 9, "debug = 1");
-  Write("servers/receive/Ostrel.ini", ini);
+  EnableDebug();
   std::string path = Receive("m.txt", kPlain);
   RunOstrel(path + "  KR0041");
   EXPECT_NE(Read("servers/receive/Ostrel.log").find(" command line - " + path + " \r\n"),

@@ -35,12 +35,6 @@ class RepliesTest : public StationTest {
   }
   std::string Sent(HexTime value) { return Lf(Read("mail/send/" + HexName(value) + ".txt")); }
   std::string Noted(HexTime value) { return Lf(Read("mail/receive/N0CALL/" + HexName(value) + ".txt")); }
-  static std::string Lf(const std::string& text) {
-    std::string out;
-    for (char c : text)
-      if (c != '\r') out += c;
-    return out;
-  }
 };
 
 TEST_F(RepliesTest, ProblemRepliesAndNotes) {

@@ -1,0 +1,40 @@
+// What decoding and correcting share: filing the finished file, the
+// 7PLUS log, the time line, and reading the engine's success line.
+#pragma once
+
+#include <string>
+
+#include "ostrel/run/run_context.h"
+
+// Files the decoded file (lying in the extract folder) into 7decode, or
+// leaves it in 7extract when 7decode has one of that name and overwriting
+// is off. Tells the note where it went and logs the event. Returns the
+// folder that holds the file afterwards.
+std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile& note);
+
+// " 5 Mar 1998 14:07" of now (the day right-aligned in two places).
+std::string TimeLine(RunContext& run);
+
+// Appends one line to 7pluslog.txt in the host root.
+void SevenPlusLog(RunContext& run, const std::string& line);
+
+// Scans 7plus.out in the current extract folder for the first line holding
+// `marker` ("Decoding successful!") with a name between "'" and "',".
+// True with the name (upper case) when one is found. The report is
+// deleted afterwards.
+bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& name);
+
+// The note for a finished file: its head, where it went, a ZIP archive's
+// listing, the footer. Shared by decoding and correcting.
+void WriteSuccessNote(RunContext& run, const std::string& decodedName);
+
+// Runs the engine in the extract folder and comes back to where it was.
+class InExtractFolder {
+ public:
+  explicit InExtractFolder(RunContext& run);
+  ~InExtractFolder();
+
+ private:
+  RunContext& run_;
+  std::string previous_;
+};

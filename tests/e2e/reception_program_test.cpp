@@ -1,0 +1,116 @@
+// A file's road through the built ostrel, the real 7PLUS engine and the
+// real archive checker, with the clock pinned: parts arrive in personal
+// messages, a damaged part brings a correction request, the correction
+// file completes the file, and a ZIP archive gets its member listing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/program_runner.h"
+#include "station_fixture.h"
+
+namespace {
+
+const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
+
+class ReceptionProgramTest : public StationTest {
+ protected:
+  ReceptionProgramTest() {
+    std::filesystem::copy_file(ARVET_PROGRAM, Native("arvet.exe"));
+  }
+  // Sends the file's bytes as the body of a personal message from N1ABC
+  // and runs ostrel on it; returns the run report.
+  std::string Deliver(const std::string& payload, const std::string& id = "KR0041") {
+    std::string message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFile for you\nHere it comes:\n\n") +
+                          payload + Crlf("\n73 de N1ABC\n");
+    Write("mail/receive/N0CALL/msg.txt", message);
+    ProgramRun run = RunProgram(OSTREL_PROGRAM, {"C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt", id},
+                                tree.Root(), tree.Root(), "1998-03-05 14:07:00");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+    return Lf(Read("servers/receive/Ostrel.rep"));
+  }
+  std::string Vector(const std::string& path) const { return TempTreeRead(kVectors + path); }
+  static std::string TempTreeRead(const std::string& native) {
+    std::ifstream in(native, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The files of a folder that the run wrote, with their texts.
+  std::string OnlyFile(const std::string& folder) {
+    std::vector<std::string> names = Files(folder);
+    EXPECT_EQ(names.size(), 1u) << folder;
+    return names.empty() ? std::string() : Lf(Read(folder + "/" + names[0]));
+  }
+  void ClearMail() {
+    for (const char* folder : {"mail/send", "mail/receive/N0CALL"})
+      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
+  }
+};
+
+TEST_F(ReceptionProgramTest, OnePartFileIsDecodedFiledNotedLoggedAndAcknowledged) {
+  EXPECT_EQ(Deliver(Vector("decode-text-single/input/notes.7pl")), "1\n1\n");
+  EXPECT_TRUE(Read("7decode/NOTES.TXT") == Vector("decode-text-single/output/notes.txt"));
+  EXPECT_TRUE(Files("7extract").empty());
+  EXPECT_EQ(OnlyFile("mail/receive/N0CALL"),
+            "N\nN0CALL\nSYSTEM\n\n7PLUS Report\nNOTES.TXT has been successfully decoded.\n\n"
+            "The file has been put in the C:\\KESTRUM\\7DECODE directory\n\n"
+            "This file was generated automatically by OSTREL Ver 2.2R (32Bit)\n"
+            "Ostrel is a free Ack, QSL and 7PLUS server for Kestrum, by the Ostrel authors.\n");
+  EXPECT_EQ(OnlyFile("mail/send"),
+            "P\nN1ABC\nN9XYZ.#NE\n7+ACK: NOTES.TXT\nKR0041\n\n"
+            "Complete file received at 14:07 -  5 Mar 1998 \n\n"
+            "Thank you for your message. 73 from the operator of N0CALL.\n\n\n"
+            "This file was generated automatically by OSTREL Ver 2.2R (32Bit)\n"
+            "Ostrel is a free Ack, QSL and 7PLUS server for Kestrum, by the Ostrel authors.\n");
+  EXPECT_EQ(Lf(Read("7pluslog.txt")),
+            " 5 Mar 1998 14:07 - [SUCCESS] 7DECODE\\NOTES.TXT, personal mail from N1ABC.\n");
+  EXPECT_TRUE(Has("archive/7plus/NOTES.7PL"));
+  EXPECT_FALSE(Has("mail/receive/N0CALL/msg.txt"));
+}
+
+TEST_F(ReceptionProgramTest, DamagedPartBringsACorrectionRequestAndTheCorrectionCompletesTheFile) {
+  for (int part = 1; part <= 4; ++part) {
+    EXPECT_EQ(Deliver(Vector("decode-corrupt-line/input/data.p0" + std::to_string(part))), "0\n0\n")
+        << part;  // parts still on their way: no request yet
+  }
+  EXPECT_EQ(Deliver(Vector("decode-corrupt-line/input/data.p05")), "1\n1\n");
+  std::string note = OnlyFile("mail/receive/N0CALL");
+  EXPECT_EQ(note.substr(0, note.find("This file")),
+            "N\nN0CALL\nSYSTEM\n\n7PLUS Report\nError in 7plus file DATA.P05 - from N1ABC\n"
+            "Correction file requested\n\n");
+  std::string request = OnlyFile("mail/send");
+  EXPECT_EQ(request.rfind("P\nN1ABC\nN9XYZ.#NE\n7+ :DATA.ERR\nKR0041\n", 0), 0u) << request;
+  EXPECT_NE(request.find(Lf(Vector("decode-corrupt-line/output/data.err"))), std::string::npos);
+  EXPECT_NE(Lf(Read("7pluslog.txt")).find("[ ERROR ]  7DECODE\\DATA.P05, personal mail from N1ABC."),
+            std::string::npos);
+
+  ClearMail();
+  // The sender answers with the correction file made from its original.
+  EXPECT_EQ(Deliver(Vector("apply-cor/input/data.cor"), "KR0042"), "1\n1\n");
+  EXPECT_TRUE(Read("7decode/DATA.BIN") == Vector("make-cor/input/src/data.bin"));
+  EXPECT_NE(OnlyFile("mail/receive/N0CALL").find("DATA.BIN has been successfully decoded."),
+            std::string::npos);
+  EXPECT_NE(OnlyFile("mail/send").find("7+ACK: DATA.BIN\nKR0042\n"), std::string::npos);
+  EXPECT_FALSE(Has("7extract/DATA.ERR"));
+  EXPECT_FALSE(Has("7extract/data.err"));
+}
+
+TEST_F(ReceptionProgramTest, DecodedZipArchiveIsListedInTheNote) {
+  // Build a small archive and its 7PLUS part with the tools we ship.
+  tree.WriteFile("work/a.txt", "hello\n");
+  tree.WriteFile("work/b.txt", std::string(300, 'b'));
+  ASSERT_EQ(std::system(("cd " + tree.Path("work") + " && zip -q -X test.zip a.txt b.txt").c_str()), 0);
+  tree.MakeFolder("work/out");
+  ASSERT_EQ(std::system(("cd " + tree.Path("work") + " && " SEVENPLUS_PROGRAM " -y -Q -sb 5000 test.zip out/ >/dev/null").c_str()), 0);
+  EXPECT_EQ(Deliver(TempTreeRead(tree.Path("work/out/test.7pl"))), "1\n1\n");
+  std::string note = OnlyFile("mail/receive/N0CALL");
+  EXPECT_NE(note.find("Zip Message from N1ABC @ N9XYZ.#NE\n\n\n\nTEST.ZIP Contains the following :-\n"
+                      "        Name | Date       | Time       | Compressed      | Uncompressed   \n"),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find("       a.txt | "), std::string::npos) << note;
+  EXPECT_NE(note.find("| 300            \n"), std::string::npos) << note;
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The body scan: requests, automatic servers, extraction and dispatch.
+#include <gtest/gtest.h>
+
+#include "common/text_util.h"
+#include "station_fixture.h"
+
+namespace {
+
+class ScanTest : public StationTest {
+ protected:
+  ScanTest() {
+    EnableDebug();  // so that the scan's trace can be read back
+  }
+  std::string Log() const { return Lf(Read("servers/receive/Ostrel.log")); }
+  std::string RunOn(const std::string& subject, const std::string& body,
+                    const std::string& from = "N1ABC") {
+    std::string path = Receive("m.txt", "P\nN0CALL\n" + from + "\nN9XYZ\n" + subject + "\n" + body);
+    RunOstrel(path + " KR0041");
+    return path;
+  }
+};
+
+// The requests a message makes show in request.log, one line each.
+std::vector<std::string> RequestLogLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    std::string line = log.substr(start, end - start);
+    std::size_t from = line.find(" for ");
+    lines.push_back(line.substr(from + 5, line.rfind(" : ") - from - 5));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(ScanTest, RequestsFromTheSubjectOnAndOnlyAtTheStartOfALine) {
+  struct Case {
+    std::string subject, body;
+    std::vector<std::string> files;
+    bool dir, how;
+  } cases[] = {
+      {"/REQFIL a.zip", "", {"A.ZIP"}, false, false},
+      {"Hi", "/REQFIL    myfile.zip\n", {"MYFILE.ZIP"}, false, false},
+      {"Hi", " /REQFIL x.zip\n /REQDIR\n", {}, false, false},
+      {"Hi", "/REQFIL A.ZIP\n/reqfil a.zip\n", {"A.ZIP"}, false, false},
+      {"/REQDIR", "/reqinfo\n", {}, true, true},
+      {"Hi", "text /REQINFO\n", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::remove(Native("request.log").c_str());
+    RunOn(c.subject, c.body);
+    EXPECT_EQ(RequestLogLines(Lf(Read("request.log"))), c.files) << c.subject << "|" << c.body;
+    std::string log = Log();
+    EXPECT_EQ(log.find("Request from : N1ABC for How to") != std::string::npos, c.how) << c.body;
+    std::remove(Native("servers/receive/Ostrel.log").c_str());
+  }
+}
+
+TEST_F(ScanTest, TenRequestsAtMostAndAReplyForEachSurplusLine) {
+  std::string body;
+  for (int i = 1; i <= 12; ++i) body += Format("/REQFIL F%d.ZIP\n", i);
+  RunOn("files", body);
+  EXPECT_EQ(RequestLogLines(Lf(Read("request.log"))).size(), 10u);
+  std::vector<std::string> sent = Files("mail/send");
+  ASSERT_EQ(sent.size(), 2u);
+  for (const std::string& name : sent)
+    EXPECT_NE(Read("mail/send/" + name).find("Too many files requested!!"), std::string::npos);
+  EXPECT_NE(Log().find("Too many requests! (>10)\n"), std::string::npos);
+}
+
+TEST_F(ScanTest, AutomaticServerTakesOverTheSenderAndStopsUpperCasing) {
+  RunOn("Hi", "/reqfil before.zip\nFrom AUTO7P @ N0BBSX\n/reqfil after.zip\n/REQFIL LOUD.ZIP\n");
+  EXPECT_EQ(RequestLogLines(Lf(Read("request.log"))), (std::vector<std::string>{"BEFORE.ZIP", "LOUD.ZIP"}));
+  EXPECT_NE(Lf(Read("request.log")).find("Request from AUTO7P for"), std::string::npos);
+  EXPECT_NE(Log().find("Found an AUTO7P/7PSERV callsign : AUTO7P\n"), std::string::npos);
+}
+
+const char kPart[] =
+    " go_7+. 001 of 001 TEST.ZIP 0000180 1A2B (7PLUS v2.2) 0123\n"
+    "code line\n"
+    " stop_7+. (TEST.7PL/1A2B) 0123\n";
+
+TEST_F(ScanTest, ExtractionStartsAtTheMarkerLineAndKeepsWhatFollows) {
+  for (const std::string& gap : {std::string(), std::string("\n\n")}) {
+    RunOn("part", gap + kPart + "73 and trailing text\n");
+    EXPECT_EQ(Lf(Read("7extract/TEST.7PL")),
+              std::string(kPart) + "73 and trailing text\n\n\nOriginator : N1ABC@N9XYZ\n");
+    ASSERT_EQ(engine.commandLines.size(), 1u);
+    EXPECT_EQ(engine.commandLines[0], "-k -Q TEST");
+    engine.commandLines.clear();
+    // archived, since the sample station keeps handled messages
+    EXPECT_FALSE(Has("mail/receive/N0CALL/m.txt"));
+    EXPECT_TRUE(Has("archive/7plus/TEST.7PL"));
+  }
+}
+
+TEST_F(ScanTest, BadPartsStayWhereTheyAre) {
+  struct Case {
+    std::string body;
+    std::string logLine;
+  } cases[] = {
+      {" go_7+. 001 of 001\nno stop line\n", "Found a BAD 7+ message NO STOP \n"},
+      {" go_7+. 001 of 001\n stop_7+. TEST.7PL 0123\n", "stop line names no file"},
+      {" go_7+. 001 of 001\n stop_7+. (..\\..\\x.exe/1) 0123\n", "BAD file name"},
+      {" go_text. c:evil.cor\nx\n", "BAD file name"},
+      {" go_text. ../up.cor\nx\n", "BAD file name"},
+  };
+  for (const Case& c : cases) {
+    std::string path = RunOn("x", c.body);
+    EXPECT_TRUE(Has("mail/receive/N0CALL/m.txt")) << c.body;
+    EXPECT_TRUE(engine.commandLines.empty()) << c.body;
+    EXPECT_EQ(Files("7extract"), std::vector<std::string>{}) << c.body;
+    EXPECT_NE(Log().find(c.logLine), std::string::npos) << c.body;
+    std::remove(Native("servers/receive/Ostrel.log").c_str());
+  }
+}
+
+TEST_F(ScanTest, TextFilesGoToTheirHandlerByExtension) {
+  RunOn("x", "intro\n Go_Text. NOTES.TXT\nline\n stop_text. stop_7+. end\nafter\n");
+  EXPECT_EQ(Lf(Read("7extract/notes.txt")),
+            " Go_Text. NOTES.TXT\nline\n\n\nOriginator : N1ABC@N9XYZ\n");  // the stop line ends the copy
+  EXPECT_FALSE(Has("mail/receive/N0CALL/m.txt"));  // archived though nothing handled it
+  EXPECT_TRUE(Has("archive/7plus/NOTES.TXT"));
+}
+
+TEST_F(ScanTest, ArchivingOffDeletesAndMissingArchiveFoldersAreMade) {
+  std::filesystem::remove_all(Native("archive"));
+  RunOn("part", kPart);
+  EXPECT_TRUE(Has("archive/7plus/TEST.7PL"));
+  std::string ini = Read("servers/receive/Ostrel.ini");
+  ini.replace(ini.find("archive 7plus messages = 1"), 26, "archive 7plus messages = 0");
+  Write("servers/receive/Ostrel.ini", ini);
+  std::filesystem::remove_all(Native("archive"));
+  RunOn("part", kPart);
+  EXPECT_FALSE(Has("mail/receive/N0CALL/m.txt"));
+  EXPECT_FALSE(Has("archive"));
+}
+
+}  // namespace
