@@ -25,6 +25,7 @@ cases=(
   'version info  | KESTRUM | -         | /info                                           | -   | KESTRUM\servers\receive\Ostrel.txt'
   'plain message | KESTRUM | plain.txt | C:\KESTRUM\mail\receive\N0CALL\plain.txt KR0041 | 0 0 | KESTRUM\servers\receive\Ostrel.rep'
   'ack request   | KESTRUM | ack-request.txt | C:\KESTRUM\mail\receive\N0CALL\ack-request.txt KR0041 | 0 1 | KESTRUM\servers\receive\Ostrel.rep'
+  '7PLUS file    | KESTRUM | seven-plus-file.txt | C:\KESTRUM\mail\receive\N0CALL\seven-plus-file.txt KR0041 | 1 1 | KESTRUM\servers\receive\Ostrel.rep'
 )
 
 # The POSIX program's clock; Wine keeps the machine's own (see Normalise).
@@ -117,8 +118,9 @@ fresh_stations() {
 # - a file named after the clock (hex seconds since 1980, "65f01a2b.txt")
 #   becomes "@clock-<rank>.<ext>", ranked by value within its folder: the
 #   n-th name a run took in a folder pairs with the other run's n-th;
-# - a date and time in the two forms the servers write ("%2d Mon YYYY HH:MM"
-#   in logs, "HH:MM on D Mon YYYY" in acknowledgements) becomes "<clock>".
+# - a date and time in the forms the servers write ("%2d Mon YYYY HH:MM" in
+#   logs, "HH:MM on D Mon YYYY" and "HH:MM - %2d Mon YYYY" in
+#   acknowledgements) becomes "<clock>".
 # Nothing else is touched.
 normalise() {
   local from=$1 to=$2 e folder
@@ -137,7 +139,7 @@ normalise() {
              done | sort -n | cut -d' ' -f2-)
   done < <(find "$to" -type d)
   find "$to" -type f -exec perl -pi -e \
-    's/[ 0-9][0-9] ($m) \d{4} \d\d:\d\d/<clock>/g; s/\d\d:\d\d on \d{1,2} ($m) \d{4}/<clock>/g;
+    's/[ 0-9][0-9] ($m) \d{4} \d\d:\d\d/<clock>/g; s/\d\d:\d\d (?:on|-) [ \d]?\d ($m) \d{4}/<clock>/g;
      BEGIN { $m = "Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec" }' {} +
 }
 
