@@ -138,7 +138,7 @@ void ServeFileRequests(RunContext& run) {
   TextFile log;
   // Without request.log the files are still served; only the lines are lost.
   log.Open(run.Os(), run.env.hostRoot + "\\request.log", FileMode::Append);
-  const std::string stamp = " " + DayMonthYearTime(run.Os().Now());
+  const std::string stamp = Format(" %s", DayMonthYearTime(run.Os().Now()).c_str());
   for (const std::string& request : run.requestList) {
     std::string work = request;
     StripLineEnd(work);

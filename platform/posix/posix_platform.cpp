@@ -14,7 +14,7 @@
 
 #include "platform/posix/posix_file.h"
 #include "platform/posix/profile.h"
-#include "platform/posix/wildcard.h"
+#include "platform/wildcard.h"
 
 namespace {
 

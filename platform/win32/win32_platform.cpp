@@ -1,5 +1,7 @@
 #include "platform/win32/win32_platform.h"
 
+#include "platform/wildcard.h"
+
 #include <algorithm>
 
 #include "platform/win32/command_quoting.h"
@@ -50,30 +52,6 @@ std::string CurrentDirectory() {
 }
 
 }  // namespace
-
-bool MatchesHostPattern(const std::string& pattern, const std::string& name) {
-  if (pattern.empty() || pattern == "*.*") return true;
-  // Greedy match, going back to the last '*' on a mismatch.
-  std::size_t p = 0, n = 0;
-  std::size_t starP = std::string::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (starP != std::string::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 LocalTime Win32Platform::Now() {
   SYSTEMTIME now{};
@@ -190,7 +168,7 @@ std::vector<FolderEntry> Win32Platform::ListFolder(const std::string& folder,
     // The system also matches the pattern against short 8.3 names
     // ("*.txt" finds "notes.txtold" as NOTES~1.TXT); only the name as
     // stored counts.
-    if (name == "." || name == ".." || !MatchesHostPattern(pattern, name)) continue;
+    if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
     FolderEntry entry;
     entry.name = name;
     entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

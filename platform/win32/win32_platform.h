@@ -55,7 +55,3 @@ class Win32Platform : public Platform {
  private:
   HWND statusWindow_ = nullptr;
 };
-
-// Matches a file name against a host pattern of '*' and '?', letter case
-// not significant; "*.*" and an empty pattern match every name.
-bool MatchesHostPattern(const std::string& pattern, const std::string& name);
