@@ -112,4 +112,15 @@ TEST_F(DriverTest, TwoBlanksMakeTheIdAnEmptyWord) {
             std::string::npos);
 }
 
+TEST_F(DriverTest, LogsThatCantBeOpenedDoNotStopTheRun) {
+  EnableDebug();
+  // Folders where the logs should be: neither can be opened for appending.
+  tree.MakeFolder("KESTRUM/servers/receive/Ostrel.log");
+  tree.MakeFolder("KESTRUM/request.log");
+  std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\n/REQFIL A.ZIP\n/ack\n");
+  RunOstrel(path + " KR0041");
+  EXPECT_EQ(RunReport(), "0 1");  // the acknowledgement still went out
+  EXPECT_EQ(Files("mail/send").size(), 1u);
+}
+
 }  // namespace
