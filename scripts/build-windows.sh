@@ -10,16 +10,7 @@ case "${1:-i686}" in
   x86_64) package=g++-mingw-w64-x86-64-posix toolchain=cmake/toolchain-mingw64.cmake dir=build-win64 ;;
   *) echo "usage: $0 [i686|x86_64]" >&2; exit 2 ;;
 esac
-missing=()
-for p in cmake make "$package"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+scripts/install-deps.sh cmake make "$package"
 jobs=$(nproc); ((jobs > 2)) && jobs=2
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKESTRUM_BENCH=OFF >/dev/null

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs Debian packages when missing: the ones named as arguments, or
+# without arguments those the build and the tests need.
 set -euo pipefail
-packages=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libzip-dev zip faketime clang)
+packages=("$@")
+if ((${#packages[@]} == 0)); then
+  packages=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
+            libzip-dev zip faketime clang)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
