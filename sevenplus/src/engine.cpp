@@ -14,6 +14,7 @@
 
 #include "../do_7plus.h"
 #include "codec.h"
+#include "file_name_rule.h"
 #include "names.h"
 #include "os.h"
 #include "text.h"
@@ -327,12 +328,10 @@ bool Valid83Word(std::string_view w) {
   return true;
 }
 
-// The lower-case 8.3 name as a file name; a device name or a name of dots
-// gets a leading underscore.
-std::string Plain83(const std::string& name83) {
-  std::string n = Lower(name83);
-  if (!IsPlainName(n)) n = "_" + n;
-  return n;
+// The shared rule for names from remote stations, as it applies to the
+// name a decoded file is written under (blanks inside are common there).
+bool IsDecodedFileName(const std::string& name) {
+  return kestrum::IsPlainFileName(name, kestrum::NameUse::Decoded);
 }
 
 // ---------------------------------------------------------------------------
@@ -836,11 +835,12 @@ bool Engine::SavePending(const Pending& p, const std::string& base) {
   return ok;
 }
 
-// The name a finished file gets: a name of one of this decode's own files
-// (parts, metafile, index, reports) would be deleted again at once, so
-// such a name gets a leading underscore.
+// The name a finished file gets: the wanted name if the rule for decoded
+// files accepts it, else a safe name made from the header's 8.3 name. A
+// name of one of this decode's own files (parts, metafile, index, reports)
+// would be deleted again at once, so such a name gets a leading underscore.
 std::string Engine::Target(const std::string& wanted, const Pending& p, const std::string& base) {
-  std::string name = IsPlainName(wanted) ? wanted : Plain83(p.name83);
+  std::string name = IsDecodedFileName(wanted) ? wanted : SafeFileName(p.name83);
   std::string low = Lower(name), b = Lower(base);
   if (low.size() == b.size() + 4 && low.compare(0, b.size(), b) == 0 && low[b.size()] == '.') {
     std::string ext = low.substr(b.size() + 1);
@@ -954,27 +954,30 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
       p.name83 = Lower(first.name83);
       p.geo.Set(first.size, first.lpp, first.parts);
       p.missing.assign(static_cast<std::size_t>(p.geo.totalLines), 0);
-      p.longName = Plain83(first.name83);
+      // The long name if there is a usable one, else the header's name.
+      // Neither is repeated in the report: it comes from the sender.
+      std::string wanted = p.name83;
+      const char* lost = nullptr;
       if (first.flag == '*') {
         bool ok = in.Next(chunk);
         std::string_view ln = ok ? Content(chunk) : std::string_view();
         if (ok && MiniCrcValid(ln) && !ln.empty() && ln[0] == '/') {
           std::size_t end = ln.find('/', 1);
           std::string name(ln.substr(1, std::min<std::size_t>(end == std::string_view::npos ? ln.size() : end, 61) - 1));
-          if (IsPlainName(name)) {
-            p.longName = name;
-          } else {
-            r_.Line();
-            r_.Line(Fmt("The name in the long-name line is not a plain file name; using '%s'.",
-                        p.longName.c_str()));
-          }
+          if (IsDecodedFileName(name)) wanted = name;
+          else lost = "The name in the long-name line is not a plain file name";
         } else {
-          r_.Line();
-          r_.Line(Fmt("The long-name line is damaged; the file gets the name '%s' from the header.",
-                      p.longName.c_str()));
+          lost = "The long-name line is damaged";
         }
       }
-      p.longName = Target(p.longName, p, base);
+      p.longName = Target(wanted, p, base);
+      if (lost) {
+        r_.Line();
+        r_.Line(Fmt("%s; the file gets the name '%s'.", lost, p.longName.c_str()));
+      } else if (p.longName != wanted) {
+        r_.Line();
+        r_.Line(Fmt("The file's own name cannot be used here; it gets the name '%s'.", p.longName.c_str()));
+      }
       meta.reset(os::Open(metaPath, "wb"));
       if (!meta) {
         r_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
@@ -1457,7 +1460,7 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
   }
   f.reset();
   std::string origName = q.haveLongName ? q.longName : Lower(q.name83);
-  if (!IsPlainName(origName)) {
+  if (!IsDecodedFileName(origName)) {
     r_.Alert("The error report names no plain file name. Stopped.");
     return kBadReport;
   }
@@ -1497,7 +1500,11 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
 
   const std::uint32_t ts = os::DosTime(*origPath);
   const std::string nameUp = Upper(q.name83);
-  const std::string base = Plain83(Base83Of(q.name83));
+  // The correction files are named after the original's 8.3 base name, made
+  // safe as a received name with one dot (base.cor, base.c01, ...).
+  std::string base = Lower(Base83Of(q.name83));
+  std::replace(base.begin(), base.end(), '.', '_');
+  base = SafeFileName(base);
   const std::string head1 = " go_text. " + Base83Of(nameUp) + ".COR";
   std::string head2 = "7PLUS correction: " + nameUp + Fmt(" %lld %03lX", static_cast<long long>(size), q.lpp);
   if (ts) head2 += Fmt(" [%X]", ts);

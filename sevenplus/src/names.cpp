@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "file_name_rule.h"
+
 namespace sevenplus {
 
 std::string Lower(std::string s) {
@@ -55,29 +57,18 @@ EncodedNames MakeNames(const std::string& fileName) {
   return n;
 }
 
-bool IsDeviceName(const std::string& name) {
-  std::string stem = Upper(name.substr(0, name.find('.')));
-  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-  for (const char* d : kDevices)
-    if (stem == d) return true;
-  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-      stem[3] >= '0' && stem[3] <= '9')
-    return true;
-  return false;
-}
-
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name.size() > 255) return false;
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c)) return false;
+std::string SafeFileName(std::string name) {
+  using kestrum::NameUse;
+  if (kestrum::IsPlainFileName(name, NameUse::Decoded)) return name;
+  for (char& c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|,", c)) c = '_';
   }
-  if (name.find_first_not_of('.') == std::string::npos) return false;  // ".", "..", "..."
-  if (name.find_first_not_of(' ') == std::string::npos) return false;
-  if (IsDeviceName(name)) return false;
-  if (EqualIgnoringCase(name, "7plus.out")) return false;
-  return true;
+  for (std::size_t i = name.size(); i > 0 && (name[i - 1] == ' ' || name[i - 1] == '.'); --i) name[i - 1] = '_';
+  // The names handed in are at most 60 bytes, so the prefix keeps them
+  // within the rule's 255.
+  if (!kestrum::IsPlainFileName(name, NameUse::Decoded)) name = "_" + name;
+  return name;
 }
 
 }  // namespace sevenplus

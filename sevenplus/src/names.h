@@ -1,5 +1,5 @@
 // File names: the 8.3 name an encoder derives from the original's name,
-// and the checks that keep names from remote stations plain.
+// and the safe name a received file gets when its own name is not plain.
 #pragma once
 
 #include <string>
@@ -21,11 +21,12 @@ struct EncodedNames {
 // Derives the long name and the 8.3 name from a file name without folder.
 EncodedNames MakeNames(const std::string& fileName);
 
-// True for a plain name the engine may create in its working folder:
-// no folder or drive part, no "." or "..", no control characters or
-// characters Windows refuses, no device name, not the engine's report.
-bool IsPlainName(const std::string& name);
-// True for a device name such as CON, NUL, COM1 or LPT1 (any extension).
-bool IsDeviceName(const std::string& name);
+// Whether a name from a remote station may be used is decided by the
+// shared rule (file_name_rule.h). A name it refuses for a decoded file
+// (NameUse::Decoded) is turned into one it accepts: characters it refuses
+// and blanks or dots at the end become '_', and a name refused all the
+// same (a leading '-', '.' or blank, a device name, the engine's report)
+// gets a leading '_'. A name the rule accepts comes back unchanged.
+std::string SafeFileName(std::string name);
 
 }  // namespace sevenplus

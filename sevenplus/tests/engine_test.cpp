@@ -57,7 +57,9 @@ std::string Remark(const std::string& line, std::string text) {
 }
 
 // The name a received file claims travels in the long-name line; whatever
-// it says, the engine writes only a plain name into its own folder.
+// it says, the engine writes only a plain name into its own folder, and
+// the success line names the file written. The servers end the name at
+// its first comma, so a comma never reaches that line.
 TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
   struct Row {
     const char* claimed;
@@ -73,6 +75,13 @@ TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
       {"/7plus.out/", "notes.txt"},
       {"/notes.err/", "_notes.err"},  // one of the decode's own files
       {"/ok name.txt/", "ok name.txt"},
+      {"/ab,c.txt/", "notes.txt"},
+      {"/-rf.txt/", "notes.txt"},
+      {"/.profile/", "notes.txt"},
+      {"/notes.txt./", "notes.txt"},
+      {"/notes.txt /", "notes.txt"},
+      {"/ notes.txt/", "notes.txt"},
+      {"/CONIN$.txt/", "notes.txt"},
   };
   const std::string body = RandomBytes(300, 1);
   Write("src/notes.txt", body);
@@ -87,24 +96,58 @@ TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
     ASSERT_EQ(RunIn(t.path() / "in", "-k -Q notes"), 0);
     EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"in/7plus.out", std::string("in/") + row.written}));
     EXPECT_TRUE(ReadAll(t.path() / "in" / row.written) == body);
+    EXPECT_EQ(SuccessLines(ReadAll(t.path() / "in" / "7plus.out")),
+              (std::multiset<std::string>{std::string("Decoding successful! '") + row.written + "', 300 bytes."}));
   }
 }
 
-TEST_F(Engine, DeviceNameInHeaderGetsAPrefix) {
-  Write("con", "device");
-  Write("x.bin", RandomBytes(100, 2));
+// Without a usable long name the file is named after the header's 8.3 name
+// in lower case; one the rule refuses is made safe, and a file already
+// bearing the refused name is left alone.
+TEST_F(Engine, UnsafeHeaderNamesGetASafeName) {
+  struct Row {
+    const char* header;  // 12 columns
+    const char* refused;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"CON         ", "con", "_con"},
+      {"CONIN$      ", "conin$", "_conin$"},
+      {"AB,C.TXT    ", "ab,c.txt", "ab_c.txt"},
+      {"-X.TXT      ", "-x.txt", "_-x.txt"},
+      {".X          ", ".x", "_.x"},
+      {"X.          ", "x.", "x_"},
+      {"7PLUS.OUT   ", nullptr, "_7plus.out"},
+      {"X.ERR       ", nullptr, "_x.err"},  // the decode's own error report
+  };
+  const std::string body = RandomBytes(100, 2);
+  Write("x.bin", body);
   ASSERT_EQ(Run("-y -Q x.bin"), 0);
-  auto lines = Lines(Read("x.7pl"));
-  std::string head = lines[0];
-  head.replace(19, 12, "CON         ");
-  lines[0] = Remark(lines[0], head.substr(0, 62));
-  lines[1] = Remark(lines[1], "");  // damaged long-name line: the header's name is used
-  lines[1][3] ^= 1;
-  fs::remove(Dir() / "x.bin");
-  Write("x.7pl", Join(lines));
-  ASSERT_EQ(Run("-k -Q x"), 0);
-  EXPECT_TRUE(fs::exists(Dir() / "_con"));
-  EXPECT_EQ(Read("con"), "device");
+  const auto part = Lines(Read("x.7pl"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.header);
+    TempDir t;
+    auto lines = part;
+    std::string head = lines[0];
+    head.replace(19, 12, row.header);
+    lines[0] = Remark(lines[0], head.substr(0, 62));
+    lines[1] = Remark(lines[1], "");  // damaged long-name line: the header's name is used
+    lines[1][3] ^= 1;
+    WriteAll(t.path() / "x.7pl", Join(lines));
+    std::set<std::string> want{"7plus.out", row.written};
+    if (row.refused) {
+      WriteAll(t.path() / row.refused, "keep");
+      want.insert(row.refused);
+    }
+    ASSERT_EQ(RunIn(t.path(), "-k -Q x"), 0);
+    EXPECT_EQ(FilesBelow(t.path()), want);
+    EXPECT_TRUE(ReadAll(t.path() / row.written) == body);
+    if (row.refused) {
+      EXPECT_EQ(ReadAll(t.path() / row.refused), "keep");
+    }
+    EXPECT_EQ(SuccessLines(ReadAll(t.path() / "7plus.out")),
+              (std::multiset<std::string>{std::string("Decoding successful! '") + row.written + "', 100 bytes."}));
+  }
 }
 
 // -sb gives bytes per part file; values no part can be made of fall back
@@ -233,6 +276,41 @@ TEST_F(Engine, ErrorReportBeyondTheOriginalIsRefused) {
     Write("e/x.err", ErrorReport("7PLUS error report: X.BIN 011 1000", row.body));
     EXPECT_EQ(Run("-Q e/x.err"), row.result) << row.body[1];
     EXPECT_EQ(fs::exists(Dir() / "x.cor"), row.result == 0);
+  }
+}
+
+// The original an error report names is looked for only under a name the
+// rule for decoded files accepts; the correction files are named after
+// the report's 8.3 base name, made safe.
+TEST_F(Engine, ErrorReportNamesFollowTheNameRule) {
+  const std::string body = RandomBytes(1000, 13);
+  struct Row {
+    const char* second;
+    const char* original;  // a file of this name is there
+    int result;
+    const char* cor;       // the correction file written
+  };
+  const Row rows[] = {
+      {"7PLUS error report: X.BIN 011 1000", "x.bin", 0, "x.cor"},
+      {"7PLUS error report: X.BIN 011 /x y.bin/ 1000", "x y.bin", 0, "x.cor"},
+      {"7PLUS error report: X.BIN 011 /ab,c.bin/ 1000", "ab,c.bin", 7, nullptr},
+      {"7PLUS error report: X.BIN 011 /-x.bin/ 1000", "-x.bin", 7, nullptr},
+      {"7PLUS error report: X.BIN 011 /x.bin./ 1000", "x.bin.", 7, nullptr},
+      {"7PLUS error report: X.BIN 011 /.x.bin/ 1000", ".x.bin", 7, nullptr},
+      {"7PLUS error report: CON.BIN 011 1000", "con.bin", 7, nullptr},
+      {"7PLUS error report: -X,Y.BIN 011 /x.bin/ 1000", "x.bin", 0, "_-x_y.cor"},
+      {"7PLUS error report: A.B.BIN 011 /x.bin/ 1000", "x.bin", 0, "a_b.cor"},
+      {"7PLUS error report: NUL.BIN 011 /x.bin/ 1000", "x.bin", 0, "_nul.cor"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.second);
+    TempDir t;
+    WriteAll(t.path() / row.original, body);
+    WriteAll(t.path() / "e" / "x.err", ErrorReport(row.second, {"01", "010 FFF", "[0]", "00"}));
+    EXPECT_EQ(RunIn(t.path(), "-Q e/x.err"), row.result);
+    std::set<std::string> want{"7plus.out", "e/x.err", row.original};
+    if (row.cor) want.insert(row.cor);
+    EXPECT_EQ(FilesBelow(t.path()), want);
   }
 }
 
