@@ -20,21 +20,35 @@ struct LocalTime {
 
 enum class BoxIcon { None, Error, Information, Warning };
 
-// How a file is opened. Write and Append create the file; Write replaces
-// an existing one (a name that differs only in letter case included).
-enum class FileMode { Read, Write, Append, ReadWrite };
+// How a file is opened. Write, Append and CreateNew create the file; Write
+// replaces an existing one (a name that differs only in letter case
+// included); CreateNew fails when a file of that name (in any letter case)
+// is there already, so that two programs never write the same new file.
+enum class FileMode { Read, Write, Append, ReadWrite, CreateNew };
 
 // A byte stream on an open file. Positions are byte offsets on disk.
 class File {
  public:
+  // Closes the file when Close was not called; a failure then goes unseen.
   virtual ~File() = default;
-  // Reads up to n bytes; returns how many were read (0 at the end).
-  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+  // Reads up to n bytes and sets `got` to how many were read, 0 at the end
+  // of the file. False on a read error, which is never taken for the end.
+  virtual bool Read(void* buffer, std::size_t n, std::size_t& got) = 0;
   // Writes all n bytes; false when the disk refused some.
   virtual bool Write(const void* buffer, std::size_t n) = 0;
   virtual bool Seek(std::int64_t position) = 0;
   virtual std::int64_t Tell() = 0;
   virtual std::int64_t Size() = 0;
+  // Closes the file; false when the system reports that written data may
+  // not have reached the disk. Nothing may be called after it.
+  virtual bool Close() = 0;
+};
+
+// Held while a program works on the station; released when destroyed (and
+// by the system when the process ends, however it ends).
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
 };
 
 struct FolderEntry {
@@ -71,12 +85,23 @@ class Platform {
   virtual std::unique_ptr<File> Open(const std::string& path, FileMode mode) = 0;
   virtual bool Exists(const std::string& path) = 0;
   virtual bool Delete(const std::string& path) = 0;
+  // Gives a file another name in the same or another folder of the same
+  // drive, replacing a file of the new name.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // True when both paths name one existing file, however they are spelled.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Takes the exclusive lock of a lock file (created when missing) without
+  // waiting: none when another process holds it or the file can't be made.
+  virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
   virtual bool RemoveFolder(const std::string& path) = 0;
   // Entries of a folder whose names match a pattern of '*' and '?'
   // (letter case not significant); "." and ".." are never listed.
   virtual std::vector<FolderEntry> ListFolder(const std::string& folder,
                                               const std::string& pattern) = 0;
+  // The path made absolute against the current drive and folder, so that it
+  // names the same file after a change of folder.
+  virtual std::string AbsolutePath(const std::string& path) = 0;
   // The current folder as a host path, and changing it. The change also
   // moves the process, so that the 7PLUS engine works in that folder.
   virtual std::string CurrentFolder() = 0;

@@ -15,12 +15,16 @@ void TextFile::Attach(std::unique_ptr<File> file) {
   file_ = std::move(file);
 }
 
-void TextFile::Close() {
+bool TextFile::Close() {
+  bool ok = file_ != nullptr && !failed_;
+  if (file_) ok = file_->Close() && ok;
   file_.reset();
   bufferLength_ = 0;
   bufferPosition_ = 0;
   bufferStart_ = 0;
   writing_ = false;
+  failed_ = false;
+  return ok;
 }
 
 // The read buffer holds buffer_[0, bufferLength_) from disk offset
@@ -34,7 +38,12 @@ bool TextFile::FillBuffer() {
     bufferStart_ += static_cast<std::int64_t>(bufferLength_);
   }
   bufferPosition_ = 0;
-  bufferLength_ = file_->Read(buffer_, sizeof buffer_);
+  if (!file_->Read(buffer_, sizeof buffer_, bufferLength_)) {
+    // What came before the error is not handed out: a reader stops here
+    // and sees Failed().
+    failed_ = true;
+    bufferLength_ = 0;
+  }
   return bufferLength_ > 0;
 }
 
@@ -51,7 +60,7 @@ void TextFile::UngetByte() {
 
 bool TextFile::ReadLine(std::string& line, std::size_t maxChars) {
   line.clear();
-  if (!file_) return false;
+  if (!file_ || failed_) return false;
   if (maxChars == 0) maxChars = 1;  // as fgets with a two-byte buffer: one character
   writing_ = false;
   while (line.size() < maxChars) {
@@ -95,10 +104,14 @@ bool TextFile::Write(const std::string& text) {
 }
 
 bool TextFile::WriteRaw(const void* data, std::size_t n) {
-  if (!file_) return false;
-  if (!SyncForWrite(*file_, bufferLength_, bufferPosition_, bufferStart_)) return false;
+  if (!file_ || failed_) return false;
+  if (!SyncForWrite(*file_, bufferLength_, bufferPosition_, bufferStart_) ||
+      (n > 0 && !file_->Write(data, n))) {
+    failed_ = true;
+    return false;
+  }
   writing_ = true;
-  return n == 0 || file_->Write(data, n);
+  return true;
 }
 
 bool TextFile::AtEnd() {
@@ -119,7 +132,9 @@ bool TextFile::Seek(std::int64_t position) {
   bufferLength_ = 0;
   bufferPosition_ = 0;
   writing_ = false;
-  return file_->Seek(position);
+  if (file_->Seek(position)) return true;
+  failed_ = true;
+  return false;
 }
 
 std::int64_t TextFile::Size() {

@@ -21,10 +21,17 @@ class TextFile {
   // Takes over a file that is already open (a file held in memory, say).
   void Attach(std::unique_ptr<File> file);
   bool IsOpen() const { return file_ != nullptr; }
-  void Close();
+  // Closes the file. True only when it was open, every read, write and seek
+  // since it was opened succeeded, and the system closed it without error:
+  // a writer that gets false must not take what it wrote as complete.
+  bool Close();
+  // A read, write or seek failed since the file was opened. After a failed
+  // write nothing more is written.
+  bool Failed() const { return failed_; }
 
   // Reads the next line, at most maxChars characters, its "\n" included
-  // when it fits. Returns false at the end of the file (nothing read).
+  // when it fits. Returns false at the end of the file (nothing read) and
+  // on a read error (Failed() tells which).
   bool ReadLine(std::string& line, std::size_t maxChars = kLineBufferSize - 1);
   // Writes text, each "\n" as CR LF. False when the disk refused it.
   bool Write(const std::string& text);
@@ -48,4 +55,5 @@ class TextFile {
   std::size_t bufferPosition_ = 0;
   std::int64_t bufferStart_ = 0;  // disk offset of buffer_[0]
   bool writing_ = false;
+  bool failed_ = false;
 };

@@ -9,16 +9,26 @@ PosixFile::~PosixFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::size_t PosixFile::Read(void* buffer, std::size_t n) {
+bool PosixFile::Close() {
+  if (fd_ < 0) return false;
+  // Never retried: on Linux the descriptor is gone even when close fails,
+  // and a retry could close another file's.
+  int result = close(fd_);
+  fd_ = -1;
+  return result == 0;
+}
+
+bool PosixFile::Read(void* buffer, std::size_t n, std::size_t& got) {
   auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = read(fd_, out + done, n - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
+  got = 0;
+  while (got < n) {
+    ssize_t part = read(fd_, out + got, n - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return false;
+    if (part == 0) break;
+    got += static_cast<std::size_t>(part);
   }
-  return done;
+  return true;
 }
 
 bool PosixFile::Write(const void* buffer, std::size_t n) {

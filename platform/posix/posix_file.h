@@ -12,11 +12,12 @@ class PosixFile : public File {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
-  std::size_t Read(void* buffer, std::size_t n) override;
+  bool Read(void* buffer, std::size_t n, std::size_t& got) override;
   bool Write(const void* buffer, std::size_t n) override;
   bool Seek(std::int64_t position) override;
   std::int64_t Tell() override;
   std::int64_t Size() override;
+  bool Close() override;
 
   int Descriptor() const { return fd_; }
 

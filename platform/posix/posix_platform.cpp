@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/posix/posix_file.h"
@@ -24,6 +27,19 @@ void SplitNative(const std::string& native, std::string& folder, std::string& na
   folder = slash == 0 ? "/" : native.substr(0, slash);
   name = native.substr(slash + 1);
 }
+
+// The lock of a lock file: an flock on an open descriptor, released when
+// the descriptor is closed or the process ends.
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { close(fd_); }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -146,7 +162,8 @@ std::string PosixPlatform::ReadProfileString(const std::string& section, const s
   if (!file) return fallback;
   std::string text;
   char buffer[4096];
-  while (std::size_t got = file->Read(buffer, sizeof buffer)) text.append(buffer, got);
+  std::size_t got = 0;
+  while (file->Read(buffer, sizeof buffer, got) && got > 0) text.append(buffer, got);
   auto value = FindProfileValue(text, section, key);
   return value ? *value : fallback;
 }
@@ -161,7 +178,9 @@ std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode
   } else {
     auto target = paths_.ResolveForCreate(path);
     if (!target) return nullptr;
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::Write ? O_TRUNC : O_APPEND);
+    if (mode == FileMode::CreateNew && target->exists) return nullptr;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    flags |= mode == FileMode::Write ? O_TRUNC : mode == FileMode::Append ? O_APPEND : O_EXCL;
     fd = open(target->native.c_str(), flags, 0666);
     if (fd >= 0 && !target->exists) paths_.NoteAdded(target->folder, target->name);
   }
@@ -181,6 +200,43 @@ bool PosixPlatform::Delete(const std::string& path) {
   SplitNative(*native, folder, name);
   paths_.NoteRemoved(folder, name);
   return true;
+}
+
+bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
+  struct stat info {};
+  auto source = paths_.ResolveExisting(from, &info);
+  if (!source || S_ISDIR(info.st_mode)) return false;
+  auto target = paths_.ResolveForCreate(to);
+  if (!target || rename(source->c_str(), target->native.c_str()) != 0) return false;
+  std::string folder, name;
+  SplitNative(*source, folder, name);
+  if (*source != target->native) paths_.NoteRemoved(folder, name);
+  paths_.NoteAdded(target->folder, target->name);
+  return true;
+}
+
+bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
+  struct stat infoA {}, infoB {};
+  return paths_.ResolveExisting(a, &infoA) && paths_.ResolveExisting(b, &infoB) &&
+         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+std::unique_ptr<FileLock> PosixPlatform::TryLock(const std::string& path) {
+  auto target = paths_.ResolveForCreate(path);
+  if (!target) return nullptr;
+  // Close-on-exec: a program started later must not inherit the lock.
+  int fd = open(target->native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (!target->exists) paths_.NoteAdded(target->folder, target->name);
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFileLock>(fd);
 }
 
 bool PosixPlatform::CreateFolder(const std::string& path) {
@@ -230,6 +286,11 @@ std::vector<FolderEntry> PosixPlatform::ListFolder(const std::string& folder,
   return entries;
 }
 
+std::string PosixPlatform::AbsolutePath(const std::string& path) {
+  auto location = paths_.Parse(path);
+  return location ? HostPaths::HostOf(*location) : path;
+}
+
 std::string PosixPlatform::CurrentFolder() { return HostPaths::HostOf(paths_.CurrentLocation()); }
 
 bool PosixPlatform::SetCurrentFolder(const std::string& path) {
@@ -248,6 +309,28 @@ bool PosixPlatform::SetCurrentDrive(char letter) {
   if (!paths_.IsMapped(letter)) return false;
   // "X:" names the folder the drive had last.
   return SetCurrentFolder(std::string(1, letter) + ":");
+}
+
+std::string PosixPlatform::WhyMissing(const std::string& hostPath) {
+  auto location = paths_.Parse(hostPath);
+  if (!location) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(hostPath[0])));
+    std::string why = std::string("drive ") + letter + ": is not mapped to a folder";
+    why += paths_.Drives().empty() ? " (KESTRUM_DRIVES is not set" : " (KESTRUM_DRIVES has no entry for it";
+    return why + "; set it as in KESTRUM_DRIVES='" + letter + "=/srv/station')";
+  }
+  for (std::size_t count = 0; count <= location->parts.size(); ++count) {
+    HostPaths::Location prefix{location->drive, {location->parts.begin(), location->parts.begin() + count}};
+    struct stat info {};
+    if (!paths_.ResolveExisting(prefix, &info)) {
+      const std::string missing = paths_.NativeOf(prefix);
+      return count == location->parts.size() ? "there is no file " + missing
+                                             : "there is no folder " + missing;
+    }
+    if (count == location->parts.size() && S_ISDIR(info.st_mode))
+      return HostPaths::HostOf(prefix) + " is a folder, not a message file";
+  }
+  return "it exists but can't be read (no permission?)";
 }
 
 std::string PosixPlatform::NativePath(const std::string& hostPath) {

@@ -40,12 +40,20 @@ class PosixPlatform : public Platform {
   std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
   bool Exists(const std::string& path) override;
   bool Delete(const std::string& path) override;
+  // rename(2): on one file system only, as Windows moves within a drive.
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  // An flock(2) on the file, held through a close-on-exec descriptor.
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
   // Entries sorted by name (letter case not significant).
   std::vector<FolderEntry> ListFolder(const std::string& folder,
                                       const std::string& pattern) override;
 
+  // "C:\A\B" for a path on a mapped drive, "/a/b" for a native one; the
+  // path as given when its drive is not mapped.
+  std::string AbsolutePath(const std::string& path) override;
   // A host path for a mapped drive ("C:\KESTRUM"), a native path when the
   // current folder lies outside every mapped drive.
   std::string CurrentFolder() override;
@@ -55,6 +63,11 @@ class PosixPlatform : public Platform {
   // 0 when the current folder is a native one outside every mapped drive.
   char CurrentDrive() override;
   bool SetCurrentDrive(char letter) override;
+
+  // Why a host path names no readable file, for an operator: an unmapped
+  // drive (with the KESTRUM_DRIVES entry to add), the first folder on the
+  // way that is missing, a folder in the file's place, or no permission.
+  std::string WhyMissing(const std::string& hostPath);
 
   // The native path of an existing file or folder; empty when there is none.
   std::string NativePath(const std::string& hostPath);

@@ -21,7 +21,9 @@ std::string ReadAll(Platform& platform, const std::string& path) {
   auto file = platform.Open(path, FileMode::Read);
   if (!file) return "<cannot open>";
   std::string text(static_cast<std::size_t>(file->Size()), '\0');
-  text.resize(file->Read(text.data(), text.size()));
+  std::size_t got = 0;
+  if (!file->Read(text.data(), text.size(), got)) return "<read error>";
+  text.resize(got);
   return text;
 }
 
@@ -70,7 +72,9 @@ TEST_F(PlatformTest, OpenModes) {
     EXPECT_EQ(file->Tell(), 6);
     EXPECT_EQ(file->Size(), 10);
     char byte = 0;
-    EXPECT_EQ(file->Read(&byte, 1), 1u);
+    std::size_t got = 0;
+    EXPECT_TRUE(file->Read(&byte, 1, got));
+    EXPECT_EQ(got, 1u);
     EXPECT_EQ(byte, '6');
   }
   EXPECT_EQ(tree.ReadFile("in.txt"), "0123ab6789");
@@ -89,8 +93,60 @@ TEST_F(PlatformTest, OpenModes) {
   char byte = 0;
   auto readOnly = platform.Open("C:\\in.txt", FileMode::Read);
   EXPECT_FALSE(readOnly->Write("y", 1));
-  EXPECT_EQ(readOnly->Read(&byte, 1), 1u);
-  EXPECT_EQ(readOnly->Read(&byte, 1), 0u);
+  std::size_t got = 0;
+  EXPECT_TRUE(readOnly->Read(&byte, 1, got));
+  EXPECT_EQ(got, 1u);
+  EXPECT_TRUE(readOnly->Read(&byte, 1, got));  // the end is no error
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(readOnly->Close());
+}
+
+TEST_F(PlatformTest, CreateNewNeverTakesAnExistingName) {
+  tree.WriteFile("Mail/22300B84.TXT", "theirs");
+  EXPECT_EQ(platform.Open("C:\\mail\\22300b84.txt", FileMode::CreateNew), nullptr);
+  EXPECT_EQ(tree.ReadFile("Mail/22300B84.TXT"), "theirs");
+  auto file = platform.Open("C:\\mail\\22300b85.txt", FileMode::CreateNew);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->Write("ours", 4));
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(tree.ReadFile("Mail/22300b85.txt"), "ours");
+  EXPECT_EQ(platform.Open("C:\\MAIL\\22300B85.TXT", FileMode::CreateNew), nullptr);
+}
+
+TEST_F(PlatformTest, RenameReplacesAndKeepsTheIndexTrue) {
+  tree.WriteFile("Dec/Old.BIN", "old");
+  tree.WriteFile("Dec/tmp.part", "new");
+  EXPECT_TRUE(platform.Rename("C:\\dec\\TMP.PART", "C:\\DEC\\old.bin"));
+  EXPECT_EQ(tree.List("Dec"), std::vector<std::string>{"Old.BIN"});
+  EXPECT_EQ(tree.ReadFile("Dec/Old.BIN"), "new");
+  EXPECT_FALSE(platform.Exists("C:\\dec\\tmp.part"));
+  EXPECT_TRUE(platform.Exists("C:\\dec\\OLD.bin"));
+  EXPECT_FALSE(platform.Rename("C:\\dec\\none", "C:\\dec\\x"));
+  EXPECT_FALSE(platform.Rename("C:\\dec\\old.bin", "C:\\nofolder\\x"));
+}
+
+TEST_F(PlatformTest, SameFileHoweverSpelled) {
+  tree.WriteFile("Mail/a.txt", "a");
+  tree.WriteFile("Mail/b.txt", "a");
+  ASSERT_TRUE(platform.SetCurrentFolder("C:\\MAIL"));
+  EXPECT_TRUE(platform.SameFile("C:\\mail\\A.TXT", "a.txt"));
+  EXPECT_TRUE(platform.SameFile("C:\\mail\\..\\MAIL\\a.txt", tree.Path("Mail/a.txt")));
+  EXPECT_FALSE(platform.SameFile("C:\\mail\\a.txt", "C:\\mail\\b.txt"));
+  EXPECT_FALSE(platform.SameFile("C:\\mail\\a.txt", "C:\\mail\\none.txt"));
+}
+
+TEST_F(PlatformTest, LockIsExclusiveUntilReleased) {
+  auto held = platform.TryLock("C:\\station.lck");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(platform.TryLock("C:\\STATION.LCK"), nullptr);  // another descriptor: refused
+  pid_t child = fork();
+  if (child == 0) _exit(platform.TryLock("C:\\station.lck") == nullptr ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process got the lock";
+  held.reset();
+  EXPECT_NE(platform.TryLock("C:\\station.lck"), nullptr);
+  EXPECT_EQ(platform.TryLock("C:\\nofolder\\station.lck"), nullptr);
 }
 
 TEST_F(PlatformTest, DeletesAndRemovesFolders) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_platform.h"
 #include "platform/fake/temp_tree.h"
 
 namespace {
@@ -105,14 +106,15 @@ TEST_F(TextFileTest, SeekReturnsToAnEarlierLine) {
 class CountingFile : public File {
  public:
   CountingFile(std::unique_ptr<File> inner, int& reads) : inner_(std::move(inner)), reads_(reads) {}
-  std::size_t Read(void* buffer, std::size_t n) override {
+  bool Read(void* buffer, std::size_t n, std::size_t& got) override {
     ++reads_;
-    return inner_->Read(buffer, n);
+    return inner_->Read(buffer, n, got);
   }
   bool Write(const void* buffer, std::size_t n) override { return inner_->Write(buffer, n); }
   bool Seek(std::int64_t position) override { return inner_->Seek(position); }
   std::int64_t Tell() override { return inner_->Tell(); }
   std::int64_t Size() override { return inner_->Size(); }
+  bool Close() override { return inner_->Close(); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -181,6 +183,41 @@ TEST_F(TextFileTest, FailsWithoutAFile) {
   EXPECT_EQ(line, "");
   EXPECT_FALSE(file.Write("x"));
   EXPECT_TRUE(file.AtEnd());
+}
+
+// A failure is remembered until the file is closed, so that a writer needs
+// to look only at Close() to know whether the file is complete.
+TEST_F(TextFileTest, AFailedWriteOrReadIsNeverTakenForSuccess) {
+  FaultyPlatform faulty(platform);
+  faulty.Add({FaultyPlatform::Op::Write, "*out.txt", 2});
+  faulty.Add({FaultyPlatform::Op::Read, "*in.txt", 2});
+  faulty.Add({FaultyPlatform::Op::Close, "*closing.txt", 1});
+
+  TextFile out;
+  ASSERT_TRUE(out.Open(faulty, "C:\\out.txt", FileMode::Write));
+  EXPECT_TRUE(out.Write("one\n"));
+  EXPECT_FALSE(out.Write("two\n"));
+  EXPECT_TRUE(out.Failed());
+  EXPECT_FALSE(out.Write("three\n"));  // nothing more after a failed write
+  EXPECT_FALSE(out.Close());
+  EXPECT_EQ(tree.ReadFile("out.txt"), "one\r\ntw");
+
+  tree.WriteFile("in.txt", std::string(5000, 'x') + "\n");  // more than one read
+  TextFile in;
+  ASSERT_TRUE(in.Open(faulty, "C:\\in.txt", FileMode::Read));
+  std::string line;
+  EXPECT_TRUE(in.ReadLine(line));
+  while (in.ReadLine(line)) {
+  }
+  EXPECT_TRUE(in.Failed());  // the read error ended the lines, not the end of the file
+  EXPECT_FALSE(in.Close());
+
+  TextFile closing;
+  ASSERT_TRUE(closing.Open(faulty, "C:\\closing.txt", FileMode::Write));
+  EXPECT_TRUE(closing.Write("all\n"));
+  EXPECT_FALSE(closing.Close());
+  EXPECT_EQ(faulty.struck, (std::vector<std::string>{"write C:\\out.txt", "read C:\\in.txt",
+                                                       "close C:\\closing.txt"}));
 }
 
 }  // namespace

@@ -7,18 +7,28 @@ namespace {
 constexpr std::size_t kMaxChunk = 1u << 30;
 }  // namespace
 
-Win32File::~Win32File() { CloseHandle(handle_); }
+Win32File::~Win32File() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
 
-std::size_t Win32File::Read(void* buffer, std::size_t n) {
+bool Win32File::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  const bool closed = CloseHandle(handle_) != 0;
+  handle_ = INVALID_HANDLE_VALUE;
+  return closed;
+}
+
+bool Win32File::Read(void* buffer, std::size_t n, std::size_t& got) {
   auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
-    if (!ReadFile(handle_, out + done, want, &got, nullptr) || got == 0) break;
-    done += got;
+  got = 0;
+  while (got < n) {
+    DWORD part = 0;
+    const DWORD want = static_cast<DWORD>(std::min(n - got, kMaxChunk));
+    if (!ReadFile(handle_, out + got, want, &part, nullptr)) return false;
+    if (part == 0) break;  // the end of the file
+    got += part;
   }
-  return done;
+  return true;
 }
 
 bool Win32File::Write(const void* buffer, std::size_t n) {

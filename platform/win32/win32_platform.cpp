@@ -51,6 +51,27 @@ std::string CurrentDirectory() {
   }
 }
 
+class Win32FileLock : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
+  ~Win32FileLock() override { CloseHandle(handle_); }
+  Win32FileLock(const Win32FileLock&) = delete;
+  Win32FileLock& operator=(const Win32FileLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The identity of an existing file; false when it can't be opened.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  return known;
+}
+
 }  // namespace
 
 LocalTime Win32Platform::Now() {
@@ -134,6 +155,10 @@ std::unique_ptr<File> Win32Platform::Open(const std::string& path, FileMode mode
     case FileMode::ReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;
       break;
+    case FileMode::CreateNew:
+      access = GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      break;
   }
   // Others may read, write and delete the file meanwhile, as on POSIX.
   HANDLE handle =
@@ -148,6 +173,24 @@ bool Win32Platform::Exists(const std::string& path) {
 }
 
 bool Win32Platform::Delete(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool Win32Platform::Rename(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION infoA{}, infoB{};
+  return FileIdentity(a, infoA) && FileIdentity(b, infoB) &&
+         infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+         infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+std::unique_ptr<FileLock> Win32Platform::TryLock(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32FileLock>(handle);
+}
 
 bool Win32Platform::CreateFolder(const std::string& path) {
   return CreateDirectoryA(path.c_str(), nullptr) != 0;
@@ -184,6 +227,19 @@ std::vector<FolderEntry> Win32Platform::ListFolder(const std::string& folder,
     return lowerA != lowerB ? lowerA < lowerB : a.name < b.name;
   });
   return entries;
+}
+
+std::string Win32Platform::AbsolutePath(const std::string& path) {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return path;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);  // the size needed, its end included
+  }
 }
 
 std::string Win32Platform::CurrentFolder() { return CurrentDirectory(); }

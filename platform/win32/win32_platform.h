@@ -37,6 +37,13 @@ class Win32Platform : public Platform {
   std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
   bool Exists(const std::string& path) override;
   bool Delete(const std::string& path) override;
+  // MoveFileEx, replacing the target.
+  bool Rename(const std::string& from, const std::string& to) override;
+  // The volume serial and file index of both files.
+  bool SameFile(const std::string& a, const std::string& b) override;
+  // The lock file opened with no sharing at all: a second opener is refused
+  // until the handle is closed (by the system too when the process ends).
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
   // Entries sorted by name (letter case not significant), as on POSIX
@@ -44,6 +51,8 @@ class Win32Platform : public Platform {
   std::vector<FolderEntry> ListFolder(const std::string& folder,
                                       const std::string& pattern) override;
 
+  // GetFullPathName.
+  std::string AbsolutePath(const std::string& path) override;
   std::string CurrentFolder() override;
   // Also remembers the folder for its drive, as the C runtime's chdir does,
   // so that changing to the bare drive later ("D:") comes back to it.

@@ -35,7 +35,8 @@ std::string ReadAll(Platform& os, const std::string& path) {
   auto file = os.Open(path, FileMode::Read);
   if (!file) return "<missing>";
   char buffer[512];
-  while (std::size_t got = file->Read(buffer, sizeof buffer)) text.append(buffer, got);
+  std::size_t got = 0;
+  while (file->Read(buffer, sizeof buffer, got) && got > 0) text.append(buffer, got);
   return text;
 }
 
@@ -99,9 +100,27 @@ void CheckFiles(Win32Platform& os, const std::string& dir) {
   {
     auto file = os.Open(name, FileMode::ReadWrite);
     char head[2] = {};
+    std::size_t got = 0;
     Check(file && file->Seek(1) && file->Write("EW", 2) && file->Seek(0) &&
-              file->Read(head, 2) == 2 && std::string(head, 2) == "nE",
+              file->Read(head, 2, got) && got == 2 && std::string(head, 2) == "nE",
           "ReadWrite reads and writes in place");
+    Check(file && file->Close(), "Close reports success");
+  }
+  {
+    Check(!os.Open(name, FileMode::CreateNew) && !os.Open(dir + "\\NEW.LOG", FileMode::CreateNew),
+          "CreateNew refuses an existing name in any letter case");
+    auto file = os.Open(dir + "\\fresh.txt", FileMode::CreateNew);
+    Check(file && file->Write("f", 1) && file->Close() && ReadAll(os, dir + "\\fresh.txt") == "f",
+          "CreateNew makes a new file");
+    Check(os.Rename(dir + "\\fresh.txt", dir + "\\NEW.log") && !os.Exists(dir + "\\fresh.txt") &&
+              ReadAll(os, dir + "\\new.log") == "f",
+          "Rename replaces the target");
+    Check(os.SameFile(dir + "\\new.log", dir + "\\NEW.LOG") && !os.SameFile(dir + "\\new.log", name),
+          "SameFile tells one file from another");
+    auto lock = os.TryLock(dir + "\\station.lck");
+    Check(lock && !os.TryLock(dir + "\\STATION.LCK"), "a held lock refuses a second one");
+    lock.reset();
+    Check(os.TryLock(dir + "\\station.lck") != nullptr, "a released lock can be taken again");
   }
   Check(ReadAll(os, name) == "nEW+1", "file content after the writes");
   Check(!os.Open(dir, FileMode::Read), "a folder does not open as a file");

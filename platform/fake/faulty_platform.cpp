@@ -1,0 +1,94 @@
+#include "platform/fake/faulty_platform.h"
+
+#include "platform/wildcard.h"
+
+namespace {
+
+const char* NameOf(FaultyPlatform::Op op) {
+  switch (op) {
+    case FaultyPlatform::Op::Open: return "open";
+    case FaultyPlatform::Op::Read: return "read";
+    case FaultyPlatform::Op::Write: return "write";
+    case FaultyPlatform::Op::Close: return "close";
+    case FaultyPlatform::Op::Delete: return "delete";
+    case FaultyPlatform::Op::Rename: return "rename";
+    case FaultyPlatform::Op::CreateFolder: return "create folder";
+    case FaultyPlatform::Op::ChangeFolder: return "change folder";
+  }
+  return "?";
+}
+
+class FaultyFile : public File {
+ public:
+  FaultyFile(FaultyPlatform& platform, std::unique_ptr<File> inner, std::string path)
+      : platform_(platform), inner_(std::move(inner)), path_(std::move(path)) {}
+
+  bool Read(void* buffer, std::size_t n, std::size_t& got) override {
+    if (platform_.Strikes(FaultyPlatform::Op::Read, path_)) {
+      got = 0;
+      return false;
+    }
+    return inner_->Read(buffer, n, got);
+  }
+  bool Write(const void* buffer, std::size_t n) override {
+    if (full_ || platform_.Strikes(FaultyPlatform::Op::Write, path_)) {
+      if (!full_) inner_->Write(buffer, n / 2);
+      full_ = true;
+      return false;
+    }
+    return inner_->Write(buffer, n);
+  }
+  bool Seek(std::int64_t position) override { return inner_->Seek(position); }
+  std::int64_t Tell() override { return inner_->Tell(); }
+  std::int64_t Size() override { return inner_->Size(); }
+  bool Close() override {
+    bool closed = inner_->Close();
+    return !platform_.Strikes(FaultyPlatform::Op::Close, path_) && closed;
+  }
+
+ private:
+  FaultyPlatform& platform_;
+  std::unique_ptr<File> inner_;
+  std::string path_;
+  bool full_ = false;
+};
+
+}  // namespace
+
+bool FaultyPlatform::Strikes(Op op, const std::string& path) {
+  bool strikes = false;
+  for (Armed& armed : faults_) {
+    if (armed.fault.op != op || !WildcardMatch(armed.fault.path, path)) continue;
+    ++armed.seen;
+    if (armed.fault.nth == 0 || armed.seen == armed.fault.nth) strikes = true;
+  }
+  if (strikes) struck.push_back(std::string(NameOf(op)) + " " + path);
+  return strikes;
+}
+
+std::unique_ptr<File> FaultyPlatform::Open(const std::string& path, FileMode mode) {
+  if (Strikes(Op::Open, path)) return nullptr;
+  std::unique_ptr<File> file = inner_.Open(path, mode);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyFile>(*this, std::move(file), path);
+}
+
+bool FaultyPlatform::Delete(const std::string& path) {
+  return !Strikes(Op::Delete, path) && inner_.Delete(path);
+}
+
+bool FaultyPlatform::Rename(const std::string& from, const std::string& to) {
+  return !Strikes(Op::Rename, from) && inner_.Rename(from, to);
+}
+
+bool FaultyPlatform::CreateFolder(const std::string& path) {
+  return !Strikes(Op::CreateFolder, path) && inner_.CreateFolder(path);
+}
+
+bool FaultyPlatform::SetCurrentFolder(const std::string& path) {
+  return !Strikes(Op::ChangeFolder, path) && inner_.SetCurrentFolder(path);
+}
+
+bool FaultyPlatform::SetCurrentDrive(char letter) {
+  return !Strikes(Op::ChangeFolder, std::string(1, letter) + ":") && inner_.SetCurrentDrive(letter);
+}
