@@ -6,7 +6,7 @@ std::vector<std::string> SplitCommandWords(const std::string& line, std::size_t 
   std::string word;
   for (std::size_t i = 0;; ++i) {
     if (i == line.size() || line[i] == ' ') {
-      if (words.size() < maxWords) words.push_back(word.substr(0, kMaxWordLength));
+      if (words.size() < maxWords) words.push_back(word);
       word.clear();
       if (i == line.size()) break;
     } else {

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t kMaxWordLength = 100;
-
-// Up to maxWords words, each cut to kMaxWordLength characters; further
-// words are dropped. An empty line gives no words.
+// Up to maxWords words, each whole (a path is never cut: a cut path could
+// name another file); further words are dropped. An empty line gives no
+// words.
 std::vector<std::string> SplitCommandWords(const std::string& line, std::size_t maxWords);
 
 // The line the host would have passed, from a POSIX argument vector:

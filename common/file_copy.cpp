@@ -4,30 +4,32 @@
 
 namespace {
 
-template <typename Sink>
-bool Pump(File& source, std::size_t block, Sink sink) {
+// Copies the source into `out`; false on a read or write error.
+bool Pump(File& source, std::size_t block, TextFile& out) {
   std::unique_ptr<char[]> buffer(new char[block]);
   for (;;) {
-    std::size_t n = source.Read(buffer.get(), block);
-    if (n == 0) return true;
-    if (!sink(buffer.get(), n)) return false;
+    std::size_t got = 0;
+    if (!source.Read(buffer.get(), block, got)) return false;
+    if (got == 0) return true;
+    if (!out.WriteRaw(buffer.get(), got)) return false;
   }
 }
 
 }  // namespace
 
-bool AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
-                     std::size_t block) {
+CopyOutcome AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
+                            std::size_t block) {
   std::unique_ptr<File> source = platform.Open(path, FileMode::Read);
-  if (!source) return false;
-  return Pump(*source, block, [&](const char* data, std::size_t n) { return out.WriteRaw(data, n); });
+  if (!source) return CopyOutcome::Missing;
+  return Pump(*source, block, out) ? CopyOutcome::Copied : CopyOutcome::Failed;
 }
 
-bool CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
-                   std::size_t block) {
+CopyOutcome CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
+                          CompleteFile::Kind kind, std::size_t block) {
   std::unique_ptr<File> source = platform.Open(from, FileMode::Read);
-  if (!source) return false;
-  std::unique_ptr<File> target = platform.Open(to, FileMode::Write);
-  if (!target) return false;
-  return Pump(*source, block, [&](const char* data, std::size_t n) { return target->Write(data, n); });
+  if (!source) return CopyOutcome::Missing;
+  CompleteFile target;
+  if (!target.Open(platform, to, kind)) return CopyOutcome::NoTarget;
+  if (!Pump(*source, block, target.Text())) return CopyOutcome::Failed;  // abandoned
+  return target.Commit() ? CopyOutcome::Copied : CopyOutcome::Failed;
 }

@@ -1,21 +1,30 @@
 // Byte-for-byte copies of whole files, through one buffer taken for the
-// copy and released after it.
+// copy and released after it. A read error is never taken for the end of
+// the file.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "common/complete_file.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
 
 constexpr std::size_t kCopyBlock = 16384;
 
-// Appends the bytes of the file at `path` to `out` unchanged. False when the
-// file can't be opened (nothing written) or a write failed.
-bool AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
-                     std::size_t block = kCopyBlock);
+enum class CopyOutcome {
+  Copied,   // every byte is in the target
+  Missing,  // the source can't be opened; nothing was written
+  NoTarget, // the target can't be created; nothing was written
+  Failed,   // a read or a write failed part way
+};
 
-// Copies `from` to `to` (replacing it). False when either can't be opened
-// or a write failed.
-bool CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
-                   std::size_t block = kCopyBlock);
+// Appends the bytes of the file at `path` to `out` unchanged.
+CopyOutcome AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
+                            std::size_t block = kCopyBlock);
+
+// Copies `from` to `to`, replacing `to` only once the copy is complete
+// (CompleteFile::Kind::Replacing), or to a new file that must not exist yet
+// (Kind::New). Nothing of a failed copy is left behind.
+CopyOutcome CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
+                          CompleteFile::Kind kind, std::size_t block = kCopyBlock);

@@ -11,11 +11,11 @@
 class MemoryFile : public File {
  public:
   explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(void* buffer, std::size_t n) override {
-    std::size_t count = std::min(n, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return count;
+  bool Read(void* buffer, std::size_t n, std::size_t& got) override {
+    got = std::min(n, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, got);
+    position_ += got;
+    return true;
   }
   bool Write(const void*, std::size_t) override { return false; }
   bool Seek(std::int64_t position) override {
@@ -25,6 +25,7 @@ class MemoryFile : public File {
   }
   std::int64_t Tell() override { return static_cast<std::int64_t>(position_); }
   std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  bool Close() override { return true; }
 
  private:
   std::string bytes_;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/complete_file.h"
 #include "common/text_util.h"
 #include "platform/text_file.h"
 
@@ -34,11 +35,12 @@ void IncBid(ServerRun& run) {
 }
 
 void WriteRunReport(ServerRun& run, const std::string& reportPath, const std::string& failureText) {
-  TextFile report;
-  if (!report.Open(*run.platform, reportPath, FileMode::Write)) {
-    run.platform->ShowMessageBox(failureText, "Bad File", BoxIcon::None);
-    return;
+  CompleteFile report;
+  if (report.Open(*run.platform, reportPath, CompleteFile::Kind::Replacing)) {
+    report.Write(Format("%d\n%d\n", run.notesPlaced, run.idsUsed));
+    if (report.Commit()) return;
   }
-  report.Write(Format("%d\n%d\n", run.notesPlaced, run.idsUsed));
-  report.Close();
+  // The previous run's report must not be read as this run's.
+  run.platform->Delete(reportPath);
+  run.platform->ShowMessageBox(failureText, "Bad File", BoxIcon::None);
 }

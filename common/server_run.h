@@ -5,11 +5,22 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/seven_plus_engine.h"
 #include "platform/platform.h"
 
 using HexTime = std::uint32_t;
+
+// Message-file values a free-name search of this run found taken: from
+// `first` to `last`, `step` apart, in one folder for one kind of search.
+struct TakenNames {
+  std::string folder;
+  int tested = 0;  // NameExtensions
+  HexTime step = 1;
+  HexTime first = 0;
+  HexTime last = 0;
+};
 
 struct ServerRun {
   ServerRun(Platform& p, SevenPlusEngine& e) : platform(&p), engine(&e) {}
@@ -20,6 +31,7 @@ struct ServerRun {
   int idsUsed = 0;             // IncBid calls this run
   int notesPlaced = 0;         // operator notes written this run
   HexTime lastUsedHexTime = 0;  // last value tried for a message file name
+  std::vector<TakenNames> takenNames;  // what FindFreeName need not ask again
   bool showStatusLabels = false;  // Ostrel in debug mode titles its window per operation
 };
 

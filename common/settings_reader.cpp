@@ -13,13 +13,17 @@ std::string ValueOf(const std::string& line) {
   return start == std::string::npos ? std::string() : line.substr(start);
 }
 
-void ReadCutSetting(TextFile& file, std::string& value, const char* stops) {
-  std::string line;
-  if (!NextSettingLine(file, line)) return;
+std::string CutValue(const std::string& line, const char* stops) {
   std::string text = ValueOf(line);
   text = text.substr(0, text.find_first_of(stops));
   if (!text.empty() && text.back() == '\\') text.pop_back();
-  value = text;
+  return text;
+}
+
+void ReadCutSetting(TextFile& file, std::string& value, const char* stops) {
+  std::string line;
+  if (!NextSettingLine(file, line)) return;
+  value = CutValue(line, stops);
 }
 
 }  // namespace
@@ -38,6 +42,17 @@ int ReadIntSetting(TextFile& file) {
 }
 
 void ReadTextSetting(TextFile& file, std::string& value) { ReadCutSetting(file, value, "\t\n"); }
+
+bool ReadTextSettingInSection(TextFile& file, std::string& value) {
+  const std::int64_t before = file.Tell();
+  std::string line;
+  if (!NextSettingLine(file, line) || line[0] == '[') {
+    file.Seek(before);
+    return false;
+  }
+  value = CutValue(line, "\t\n");
+  return true;
+}
 
 void ReadWordSetting(TextFile& file, std::string& value) { ReadCutSetting(file, value, " \t\n"); }
 

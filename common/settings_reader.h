@@ -21,6 +21,11 @@ int ReadIntSetting(TextFile& file);
 // closing backslash removed. At the end of the file `value` is unchanged.
 void ReadTextSetting(TextFile& file, std::string& value);
 
+// As ReadTextSetting, but only within the section being read: at the next
+// section's header line, or the end of the file, the file stays where it
+// was, `value` is unchanged and the result is false.
+bool ReadTextSettingInSection(TextFile& file, std::string& value);
+
 // As ReadTextSetting, but also cut at the first blank.
 void ReadWordSetting(TextFile& file, std::string& value);
 

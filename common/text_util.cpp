@@ -59,26 +59,6 @@ int ParseLeadingInt(std::string_view text) {
   return static_cast<int>(value);
 }
 
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-        c == '<' || c == '>' || c == '|')
-      return false;
-  }
-  // Windows treats these as devices whatever extension follows.
-  std::string stem = ToUpper(name.substr(0, name.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  for (const char* device : kDevices)
-    if (stem == device) return false;
-  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-      std::isdigit(static_cast<unsigned char>(stem[3])))
-    return false;
-  return true;
-}
-
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

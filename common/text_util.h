@@ -24,11 +24,6 @@ std::string BaseName(std::string_view name);
 // instead of overflowing.
 int ParseLeadingInt(std::string_view text);
 
-// True when a name taken from a received message may be used as a single
-// file name inside a folder: not empty, no separators, no drive prefix,
-// not "." or "..", no control characters, no device name (CON, NUL, COM1...).
-bool IsPlainFileName(std::string_view name);
-
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...)
 #if defined(__GNUC__)

@@ -14,7 +14,11 @@ int main(int argc, char** argv) {
     ShowOstrelVersion(platform);
     return 0;
   }
-  const std::string problem = RunOstrelDriver(platform, commandLine);
-  if (!problem.empty()) std::fprintf(stderr, "ostrel: %s\n", problem.c_str());
+  const RunProblem problem = RunOstrelDriver(platform, commandLine);
+  if (!problem.text.empty()) {
+    std::string why = problem.text;
+    if (!problem.missingPath.empty()) why += ": " + platform.WhyMissing(problem.missingPath);
+    std::fprintf(stderr, "ostrel: %s\n", why.c_str());
+  }
   return 0;
 }

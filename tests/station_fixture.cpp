@@ -39,7 +39,7 @@ std::string StationTest::Receive(const std::string& name, const std::string& tex
 }
 
 std::string StationTest::RunOstrel(const std::string& commandLine) {
-  return RunOstrelDriver(platform, *engineInUse, commandLine);
+  return RunOstrelDriver(platform, *engineInUse, commandLine).text;
 }
 
 void StationTest::EnableDebug() {

@@ -2,16 +2,23 @@
 
 #include "common/archive_listing.h"
 #include "common/file_copy.h"
-#include "common/hex_time.h"
+#include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
+#include "file_name_rule.h"
 #include "ostrel/reception/do_7_ack.h"
 
 InExtractFolder::InExtractFolder(RunContext& run) : run_(run), previous_(run.Os().CurrentFolder()) {
-  run.Os().SetCurrentFolder(run.env.extractFolder);
+  entered_ = run.Os().SetCurrentFolder(run.env.extractFolder);
+  // The engine deletes the parts it used in whatever folder is current: it
+  // must never run anywhere else.
+  if (!entered_) DebugLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
 }
 
-InExtractFolder::~InExtractFolder() { run_.Os().SetCurrentFolder(previous_); }
+InExtractFolder::~InExtractFolder() {
+  if (entered_ && !run_.Os().SetCurrentFolder(previous_))
+    DebugLog(run_, "Couldn't change back into " + previous_ + "\n");
+}
 
 std::string TimeLine(RunContext& run) {
   SetStatusLabel(run, "Time Line");
@@ -20,13 +27,15 @@ std::string TimeLine(RunContext& run) {
 
 void SevenPlusLog(RunContext& run, const std::string& line) {
   TextFile log;
-  if (!log.Open(run.Os(), run.env.hostRoot + "\\7pluslog.txt", FileMode::Append)) return;
-  log.Write(line);
+  if (!log.Open(run.Os(), run.env.hostRoot + "\\7pluslog.txt", FileMode::Append) ||
+      !log.Write(line) || !log.Close())
+    DebugLog(run, "Couldn't add to 7pluslog.txt: " + line);
 }
 
 std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile& note) {
   const std::string& root = run.env.hostRoot;
   const std::string target = root + "\\7decode\\" + name;
+  const std::string source = run.env.extractFolder + "\\" + name;
   std::string folder;
   const char* logForm;
   if (!run.settings.overwriteDecoded && run.Os().Exists(target)) {
@@ -35,13 +44,25 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
     logForm = "%s - [SUCCESS] 7EXTRACT\\%s, personal mail from %s.\n";
   } else {
     note.Write(Format("The file has been put in the %s\\7DECODE directory\n\n", root.c_str()));
-    // The received copy goes only once the filed copy is complete.
-    if (CopyFileBytes(run.Os(), run.env.extractFolder + "\\" + name, target)) {
-      run.Os().Delete(run.env.extractFolder + "\\" + name);
-    } else {
-      const std::string line = Format("Couldn't open - %s or %s\n", target.c_str(), name.c_str());
-      DebugLog(run, line);
-      note.Write(line);
+    // A file it replaces stays whole until the copy is, and the received
+    // copy goes only once the filed copy is complete.
+    std::string problem;
+    switch (CopyFileBytes(run.Os(), source, target, CompleteFile::Kind::Replacing)) {
+      case CopyOutcome::Copied:
+        if (!run.Os().Delete(source)) DebugLog(run, "Couldn't delete " + source + "\n");
+        break;
+      case CopyOutcome::Missing:
+      case CopyOutcome::NoTarget:
+        problem = Format("Couldn't open - %s or %s\n", target.c_str(), name.c_str());
+        break;
+      case CopyOutcome::Failed:
+        problem = Format("Couldn't copy - %s to %s: the file stays in %s\n", name.c_str(),
+                         target.c_str(), run.env.extractFolder.c_str());
+        break;
+    }
+    if (!problem.empty()) {
+      DebugLog(run, problem);
+      note.Write(problem);
     }
     folder = root + "\\7decode";
     logForm = "%s - [SUCCESS] 7DECODE\\%s, personal mail from %s.\n";
@@ -72,17 +93,18 @@ bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& na
   return found;
 }
 
-void WriteSuccessNote(RunContext& run, const std::string& decodedName) {
-  FreeName noteName = FindFreeName(run, run.env.receiveFolder, NameForm::SingleStep);
-  TextFile note;
+bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
+  NewMessage note;
   // Without the note the decoded file is still filed and logged.
-  bool noted = note.Open(run.Os(), noteName.path, FileMode::Write);
+  if (!note.Create(run, run.env.receiveFolder, NameForm::SingleStep))
+    DebugLog(run, "Couldn't create a note in " + run.env.receiveFolder + "\n");
   note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\n%s has been successfully decoded.\n\n",
                     run.header.to.c_str(), decodedName.c_str()));
-  if (!IsPlainFileName(decodedName)) {
+  if (!kestrum::IsPlainFileName(decodedName, kestrum::NameUse::Decoded)) {
     note.Write("The file name is not a plain file name, so the file was not filed.\n\n");
+    DebugLog(run, "The decoded name " + decodedName + " is not a plain file name: not filed\n");
   } else {
-    std::string folder = PlaceDecodedFile(run, decodedName, note);
+    std::string folder = PlaceDecodedFile(run, decodedName, note.Text());
     std::size_t dot = decodedName.find('.');
     if (dot != std::string::npos && EqualsNoCase(decodedName.substr(dot), ".ZIP")) {
       note.Write(Format("Zip Message from %s @ %s\n\n", run.header.from.c_str(),
@@ -96,11 +118,15 @@ void WriteSuccessNote(RunContext& run, const std::string& decodedName) {
         check.log = [&run](const std::string& line) { DebugLog(run, line); };
         check.debugLog = &run.debugLog;
       }
-      ListArchive(run, check, note);
+      ListArchive(run, check, note.Text());
       note.Write("\n\n");
     }
   }
   note.Write(Footer(ServerProgram::Ostrel, run.settings.longFooter));
-  note.Close();
-  if (noted) ++run.notesPlaced;
+  if (!note.Finish()) {
+    DebugLog(run, "Couldn't write the note for " + decodedName + " completely\n");
+    return false;
+  }
+  ++run.notesPlaced;
+  return true;
 }

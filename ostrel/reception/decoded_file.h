@@ -15,7 +15,8 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
 // " 5 Mar 1998 14:07" of now (the day right-aligned in two places).
 std::string TimeLine(RunContext& run);
 
-// Appends one line to 7pluslog.txt in the host root.
+// Appends one line to 7pluslog.txt in the host root; a line that can't be
+// added goes to the debug log.
 void SevenPlusLog(RunContext& run, const std::string& line);
 
 // Scans 7plus.out in the current extract folder for the first line holding
@@ -25,16 +26,21 @@ void SevenPlusLog(RunContext& run, const std::string& line);
 bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& name);
 
 // The note for a finished file: its head, where it went, a ZIP archive's
-// listing, the footer. Shared by decoding and correcting.
-void WriteSuccessNote(RunContext& run, const std::string& decodedName);
+// listing, the footer. Shared by decoding and correcting. False when the
+// note could not be written completely (it is then removed, not counted).
+bool WriteSuccessNote(RunContext& run, const std::string& decodedName);
 
 // Runs the engine in the extract folder and comes back to where it was.
 class InExtractFolder {
  public:
   explicit InExtractFolder(RunContext& run);
   ~InExtractFolder();
+  // False when the change of folder failed (the debug log says so): the
+  // engine must not run then.
+  bool Entered() const { return entered_; }
 
  private:
   RunContext& run_;
   std::string previous_;
+  bool entered_ = false;
 };

@@ -1,6 +1,6 @@
 #include "common/file_copy.h"
-#include "common/hex_time.h"
 #include "common/message_id.h"
+#include "common/new_message.h"
 #include "common/text_util.h"
 #include "ostrel/reception/decoded_file.h"
 #include "ostrel/reception/do_7_ack.h"
@@ -9,54 +9,59 @@
 namespace {
 
 // The engine left an error report: ask the sender for a correction file
-// and tell the operator. Returns false when there is no report.
+// and tell the operator. False when either could not be written completely.
 bool RequestCorrection(RunContext& run, const std::string& received, const std::string& base) {
   const std::string reportName = base + ".ERR";
   const std::string reportPath = run.env.extractFolder + "\\" + reportName;
-  if (!run.Os().Exists(reportPath)) return false;
 
-  FreeName noteName = FindFreeName(run, run.env.receiveFolder, NameForm::AfterLast);
-  TextFile note;
-  if (note.Open(run.Os(), noteName.path, FileMode::Write)) {
+  NewMessage note;
+  bool noted = note.Create(run, run.env.receiveFolder, NameForm::AfterLast);
+  if (noted) {
     note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\nError in 7plus file %s - from %s\n"
                       "Correction file requested\n\n",
                       run.header.to.c_str(), received.c_str(), run.header.from.c_str()) +
                LongFooter(ServerProgram::Ostrel));
-    note.Close();
+    noted = note.Finish();
+  }
+  if (noted)
     ++run.notesPlaced;
-  }
+  else
+    DebugLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
 
-  FreeName requestName = FindFreeName(run, run.env.sendFolder, NameForm::AfterLast,
-                                      NameExtensions::SrvThenTxt, ".txt");
-  TextFile request;
-  bool requested = request.Open(run.Os(), requestName.path, FileMode::Write);
+  NewMessage request;
+  bool requested = request.Create(run, run.env.sendFolder, NameForm::AfterLast,
+                                  NameExtensions::SrvThenTxt, ".txt");
   if (requested) {
-    request.Write(Format("P\n%s\n%s\n7+ :%s\n%s", run.header.from.c_str(),
+    request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(),
                          run.header.fromBbs.c_str(), reportName.c_str(), run.bid.c_str()));
-    IncBid(run);
-    request.Write("\n");
-    requested = AppendFileBytes(run.Os(), reportPath, request);
+    requested = AppendFileBytes(run.Os(), reportPath, request.Text()) == CopyOutcome::Copied;
     request.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
-    request.Close();
+    requested = request.Finish() && requested;
   }
+  // The id counts once the request is complete; nothing is read from it
+  // between the header and here.
+  if (requested) IncBid(run);
   // The received part and its report go only once the request carries
   // the report; otherwise they stay for the operator.
   if (requested) {
     run.Os().Delete(run.env.extractFolder + "\\" + received);
     run.Os().Delete(reportPath);
+  } else {
+    DebugLog(run, "Couldn't write the correction request for " + reportName + "\n");
   }
   SevenPlusLog(run, Format("%s - [ ERROR ]  7DECODE\\%s, personal mail from %s.\n",
                            TimeLine(run).c_str(), received.c_str(), run.header.from.c_str()));
-  return true;
+  return noted && requested;
 }
 
 }  // namespace
 
-void Do7(RunContext& run) {
+bool Do7(RunContext& run) {
   SetStatusLabel(run, "Do 7");
   const std::string received = run.sevenPlusName;
   const std::string base = BaseName(received);
   InExtractFolder inExtract(run);
+  if (!inExtract.Entered()) return false;
 
   const std::string commandLine = "-k -Q " + base;
   DebugLog(run, Format("do_7: called 7plus DLL with : %s\n", commandLine.c_str()));
@@ -69,12 +74,14 @@ void Do7(RunContext& run) {
     ReopenDebugLog(run);
   }
 
-  if (EqualsNoCase(run.header.to, run.env.ownCall) && RequestCorrection(run, received, base))
-    return;
+  if (EqualsNoCase(run.header.to, run.env.ownCall) &&
+      run.Os().Exists(run.env.extractFolder + "\\" + base + ".ERR"))
+    return RequestCorrection(run, received, base);
 
   std::string decoded;
-  if (!FindSuccessLine(run, "Decoding successful!", decoded)) return;
+  if (!FindSuccessLine(run, "Decoding successful!", decoded)) return true;
   run.sevenPlusName = decoded;
-  WriteSuccessNote(run, decoded);
-  if (run.sendCompleteFileAck) Do7Ack(run);
+  bool complete = WriteSuccessNote(run, decoded);
+  if (run.sendCompleteFileAck) complete = Do7Ack(run) && complete;
+  return complete;
 }

@@ -1,22 +1,32 @@
 #include "ostrel/reception/do_7_ack.h"
 
 #include "common/file_copy.h"
-#include "common/hex_time.h"
 #include "common/message_id.h"
+#include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
 
-void Do7Ack(RunContext& run) {
+bool Do7Ack(RunContext& run) {
   SetStatusLabel(run, "Do 7 Ack");
-  FreeName name = FindFreeName(run, run.env.sendFolder, NameForm::SingleStep);
-  TextFile reply;
-  if (!reply.Open(run.Os(), name.path, FileMode::Write)) return;
+  NewMessage reply;
+  if (!reply.Create(run, run.env.sendFolder, NameForm::SingleStep)) {
+    DebugLog(run, "Couldn't create the 7+ACK in " + run.env.sendFolder + "\n");
+    return false;
+  }
   reply.Write(Format("P\n%s\n%s\n7+ACK: %s\n%s\n\n", run.header.from.c_str(),
                      run.header.fromBbs.c_str(), run.sevenPlusName.c_str(), run.bid.c_str()));
-  IncBid(run);
   const LocalTime now = run.Os().Now();
   reply.Write(Format("Complete file received at %02d:%02d - %2d %s %d \n\n", now.hour, now.minute,
                      now.day, MonthAbbreviation(now.month), now.year));
-  AppendFileBytes(run.Os(), run.env.serverFolder + "\\ack.txt", reply);
+  // No ack.txt is no error: the reply then carries no operator text.
+  bool complete =
+      AppendFileBytes(run.Os(), run.env.serverFolder + "\\ack.txt", reply.Text()) != CopyOutcome::Failed;
   reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  complete = reply.Finish() && complete;
+  if (!complete) {
+    DebugLog(run, "Couldn't write the 7+ACK for " + run.sevenPlusName + " completely\n");
+    return false;
+  }
+  IncBid(run);
+  return true;
 }

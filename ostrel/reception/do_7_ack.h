@@ -3,4 +3,6 @@
 
 #include "ostrel/run/run_context.h"
 
-void Do7Ack(RunContext& run);
+// False when the reply could not be written completely (it is then removed
+// and uses no message id).
+bool Do7Ack(RunContext& run);

@@ -3,12 +3,14 @@
 #include "ostrel/reception/do_7_ack.h"
 #include "ostrel/reception/reception.h"
 
-void DoCor(RunContext& run, const std::string& name) {
+bool DoCor(RunContext& run, const std::string& name) {
   SetStatusLabel(run, "Do Cor");
   InExtractFolder inExtract(run);
+  if (!inExtract.Entered()) return false;
   const std::string base = BaseName(name);
   const std::string& folder = run.env.extractFolder;
 
+  bool complete = true;
   if (!run.Os().Exists(folder + "\\" + base + ".7mf") &&
       !run.Os().Exists(folder + "\\" + base + ".7pl")) {
     DebugLog(run, "7MF/7PL file not found\n");
@@ -21,11 +23,12 @@ void DoCor(RunContext& run, const std::string& name) {
     std::string corrected;
     if (FindSuccessLine(run, "Correction successful!", corrected)) {
       run.sevenPlusName = corrected;
-      WriteSuccessNote(run, corrected);
-      if (run.sendCompleteFileAck) Do7Ack(run);
+      complete = WriteSuccessNote(run, corrected);
+      if (run.sendCompleteFileAck) complete = Do7Ack(run) && complete;
     }
   }
   // The error report of the failed decode: "FILE.COR" leaves "FILE.err".
   std::size_t dot = name.find('.');
   if (dot != std::string::npos) run.Os().Delete(folder + "\\" + name.substr(0, dot + 1) + "err");
+  return complete;
 }

@@ -7,9 +7,13 @@
 
 #include "ostrel/run/run_context.h"
 
+// Each returns false when something it made from the received message
+// could not be written completely (or the engine could not be run where it
+// belongs): the message then stays where it is.
+
 // Decodes the 7PLUS part saved as run.sevenPlusName in the extract folder.
-void Do7(RunContext& run);
+bool Do7(RunContext& run);
 // Applies the correction file saved under `name` in the extract folder.
-void DoCor(RunContext& run, const std::string& name);
+bool DoCor(RunContext& run, const std::string& name);
 // Answers the error report saved under `name` with a correction file.
-void DoErr(RunContext& run, const std::string& name);
+bool DoErr(RunContext& run, const std::string& name);

@@ -3,6 +3,7 @@
 #include "common/file_copy.h"
 #include "common/hex_time.h"
 #include "common/message_id.h"
+#include "common/new_message.h"
 #include "common/settings_reader.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
@@ -69,14 +70,13 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
   if (kind == AckKind::None) return;
 
   const LocalTime now = run.Os().Now();
-  FreeName name = FindFreeName(run, run.env.sendFolder, NameForm::SingleStep,
-                               NameExtensions::SrvThenTxt, ".txt");
+  NewMessage reply;
+  const bool created = reply.Create(run, run.env.sendFolder, NameForm::SingleStep,
+                                    NameExtensions::SrvThenTxt, ".txt");
   std::size_t caret = run.header.subject.find('^');
   if (caret != std::string::npos) run.header.subject[caret] = ' ';
-
-  TextFile reply;
-  if (!reply.Open(run.Os(), name.path, FileMode::Write)) {
-    run.Os().ShowMessageBox(name.path, "Bad File", BoxIcon::None);
+  if (!created) {
+    run.Os().ShowMessageBox(reply.Name().path, "Bad File", BoxIcon::None);
     return;
   }
   reply.Write(Format(kind == AckKind::Ack ? "P\n%s\n%sAck: %s\n%s\n" : "P\n%s\n%sQsl: %s\n%s\n",
@@ -85,8 +85,14 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
   const std::string text = ReadLangText(run, "ack", "Your message has been received and read at");
   reply.Write(Format("\n%s %02d:%02d on %d %s %d\n\n", text.c_str(), now.hour, now.minute, now.day,
                      MonthAbbreviation(now.month), now.year));
-  AppendFileBytes(run.Os(), serverFolder + "\\ack.txt", reply);
+  // No ack.txt is no error: the reply then carries no operator text.
+  bool complete =
+      AppendFileBytes(run.Os(), serverFolder + "\\ack.txt", reply.Text()) != CopyOutcome::Failed;
   reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
-  reply.Close();
+  complete = reply.Finish() && complete;
+  if (!complete) {
+    DebugLog(run, "Couldn't write the acknowledgement " + reply.Name().path + " completely\n");
+    return;
+  }
   IncBid(run);
 }

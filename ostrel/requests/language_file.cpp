@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "common/hex_time.h"
+#include "common/complete_file.h"
 #include "common/memory_file.h"
 #include "common/message_id.h"
+#include "common/new_message.h"
 #include "common/settings_reader.h"
 #include "common/text_util.h"
 
@@ -18,13 +20,31 @@ std::string FooterFor(const RunContext& run) { return Footer(kOstrel, run.settin
 // incoming folder; a file already there is never overwritten, the note
 // takes the next free value instead.
 void WriteProblemNote(RunContext& run, HexTime replyValue, const std::string& text) {
+  CompleteFile note;
   HexTime value = replyValue;
-  while (run.Os().Exists(run.env.receiveFolder + HexName(value) + ".txt")) ++value;
-  TextFile note;
-  if (!note.Open(run.Os(), run.env.receiveFolder + HexName(value) + ".txt", FileMode::Write)) return;
+  std::string path;
+  for (;; ++value) {
+    path = run.env.receiveFolder + HexName(value) + ".txt";
+    if (note.Open(run.Os(), path, CompleteFile::Kind::New)) break;
+    if (!run.Os().Exists(path)) {
+      DebugLog(run, "Couldn't create the problem note " + path + "\n");
+      return;
+    }
+  }
   note.Write(NoteHead(run.header.to) + "Pellix Problem report\n" + text + FooterFor(run));
-  note.Close();
+  if (!note.Commit()) {
+    DebugLog(run, "Couldn't write the problem note " + path + " completely\n");
+    return;
+  }
   ++run.notesPlaced;
+}
+
+// Closes a reply; its id counts only when it was written completely.
+void FinishReply(RunContext& run, NewMessage& reply) {
+  if (reply.Finish())
+    IncBid(run);
+  else
+    DebugLog(run, "Couldn't write the reply " + reply.Name().path + " completely\n");
 }
 
 }  // namespace
@@ -57,61 +77,71 @@ void ReadLangFile(RunContext& run, const std::string& section, TextFile& out) {
   DebugLog(run, Format("Read %s\n", subject.c_str()));
   out.Write(Format("P\n%s\n%s\n%s\n%s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
                    subject.c_str(), run.bid.c_str()));
+  // A "lines =" value larger than the section stops at the section's end:
+  // the reply never grows past the text the operator wrote.
   const int lines = ReadIntSetting(run.languageFileHandle);
-  for (int i = 0; i < lines; ++i) out.Write(ReadLangValue(run, "") + "\n");
+  for (int i = 0; i < lines; ++i) {
+    std::string value;
+    if (!ReadTextSettingInSection(run.languageFileHandle, value)) {
+      DebugLog(run, Format("Section %s has %d of its %d lines\n", section.c_str(), i, lines));
+      break;
+    }
+    out.Write(value + "\n");
+  }
 }
 
 void DoError(RunContext& run, ProblemCode code, const std::string& request) {
   SetStatusLabel(run, "Do Error");
-  FreeName name = FindFreeName(run, run.env.sendFolder, NameForm::SixtyStep);
-  TextFile reply;
-  if (!reply.Open(run.Os(), name.path, FileMode::Write)) return;
+  NewMessage reply;
+  if (!reply.Create(run, run.env.sendFolder, NameForm::SixtyStep))
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+  // The language file is read as if the reply were there, so that what
+  // follows reads the same values.
   switch (code) {
     case ProblemCode::UnknownFile: {
-      ReadLangFile(run, "what", reply);
-      IncBid(run);
+      ReadLangFile(run, "what", reply.Text());
       const std::string label = ReadLangValue(run, "");
       reply.Write(Format("%s:-'%s'\n\n", label.c_str(), request.c_str()) + FooterFor(run));
+      FinishReply(run, reply);
       break;
     }
     case ProblemCode::CatalogueMissing:
     case ProblemCode::FileMissing: {
       const bool catalogue = code == ProblemCode::CatalogueMissing;
-      ReadLangFile(run, catalogue ? "dirmissing" : "filemissing", reply);
-      IncBid(run);
+      ReadLangFile(run, catalogue ? "dirmissing" : "filemissing", reply.Text());
       reply.Write(FooterFor(run));
-      reply.Close();
+      FinishReply(run, reply);
       const std::string note = ReadLangValue(run, "");
-      WriteProblemNote(run, name.value, note + (catalogue ? "\n\n" : "\n"));
+      WriteProblemNote(run, reply.Name().value, note + (catalogue ? "\n\n" : "\n"));
       break;
     }
     case ProblemCode::BadPart:
-      ReadLangFile(run, "dirmissing", reply);
-      IncBid(run);
+      ReadLangFile(run, "dirmissing", reply.Text());
       reply.Write(FooterFor(run));
+      FinishReply(run, reply);
       break;
     case ProblemCode::TooManyRequests:
       reply.Write(Format("P\n%s\n%s\nToo many files requested!!\n%s\n\n", run.header.from.c_str(),
                          run.header.fromBbs.c_str(), run.bid.c_str()));
-      IncBid(run);
       reply.Write(Format("\nSorry you have requested TOO MANY FILES this month\n"
                          "The MAXIMUM number of files that can be requested in any ONE month is "
                          "%d\n\n",
                          static_cast<int>(kMaxRequests)) +
                   FooterFor(run));
+      FinishReply(run, reply);
       break;
   }
-  reply.Close();
 }
 
 void DoSendHow(RunContext& run) {
   GetHexTime(run);
   SetStatusLabel(run, "Do Send How");
-  FreeName name = FindFreeName(run, run.env.sendFolder, NameForm::SixtyStep);
-  TextFile reply;
-  if (!reply.Open(run.Os(), name.path, FileMode::Write)) return;
-  ReadLangFile(run, "how", reply);
-  IncBid(run);
+  NewMessage reply;
+  if (!reply.Create(run, run.env.sendFolder, NameForm::SixtyStep)) {
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+    return;
+  }
+  ReadLangFile(run, "how", reply.Text());
   reply.Write(FooterFor(run));
-  reply.Close();
+  FinishReply(run, reply);
 }

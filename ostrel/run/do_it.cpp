@@ -1,7 +1,9 @@
 #include "ostrel/run/do_it.h"
 
 #include "common/hex_time.h"
+#include "common/complete_file.h"
 #include "common/message_id.h"
+#include "common/station_lock.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
 #include "ostrel/requests/do_ack.h"
@@ -49,7 +51,7 @@ bool ReadConfiguration(RunContext& run) {
   return false;
 }
 
-void OpenDebugLog(RunContext& run) {
+void OpenDebugLog(RunContext& run, const StationLock& lock) {
   if (!run.settings.debug) return;
   run.debugLog.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
   const std::string word2 = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
@@ -61,6 +63,7 @@ void OpenDebugLog(RunContext& run) {
   DebugLog(run, Format("Read Language file as %s\n", run.settings.languageFile.c_str()));
   if (!run.languageFallbackReason.empty())
     DebugLog(run, "Using the built-in English texts: " + run.languageFallbackReason + "\n");
+  DebugLog(run, lock.Report());
 }
 
 void CheckHomeBbs(RunContext& run) {
@@ -97,11 +100,19 @@ void DoIt(RunContext& run) {
     DoInfo(run, "servers\\receive");
     return;
   }
+  // Absolute from the start: the run changes folders on its way, and the
+  // message must still be found for filing it at the end.
+  run.commandWords[0] = run.Os().AbsolutePath(run.MessagePath());
   TextFile message;
-  if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) return;
+  if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
+    run.problem = "can't open the message " + run.MessagePath();
+    run.problemPath = run.MessagePath();
+    return;
+  }
   message.Close();
 
   if (!ReadHostEnvironmentPartOne(run)) return;
+  const StationLock lock = LockStation(run.Os(), run.env.hostRoot);
   if (!ReadConfiguration(run)) return;
   run.env.ownCall = ToUpper(run.env.ownCall);
   run.env.userSuffix = ReadUserSuffix(run.Os(), run.env.hostRoot);
@@ -109,9 +120,11 @@ void DoIt(RunContext& run) {
 
   QuotaStartOfRun(run);
   OpenLanguageFile(run);
-  OpenDebugLog(run);
+  OpenDebugLog(run, lock);
 
   if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
+    DebugLog(run, "The message can't be opened any more: nothing done\n");
+    run.problem = "the message " + run.MessagePath() + " went away while the run started";
     CloseRun(run);
     return;
   }
@@ -158,11 +171,10 @@ void ServeFileRequests(RunContext& run) {
 
 void DoInfo(RunContext& run, const std::string& folder) {
   const std::string path = folder + "\\Ostrel.txt";
-  TextFile info;
-  if (!info.Open(run.Os(), path, FileMode::Write)) {
-    run.Os().ShowMessageBox(path, "Bad File", BoxIcon::None);
-    return;
+  CompleteFile info;
+  if (info.Open(run.Os(), path, CompleteFile::Kind::Replacing)) {
+    info.Write(std::string(kInfoText) + kInfoCredit);
+    if (info.Commit()) return;
   }
-  info.Write(std::string(kInfoText) + kInfoCredit);
-  info.Close();
+  run.Os().ShowMessageBox(path, "Bad File", BoxIcon::None);
 }

@@ -1,6 +1,8 @@
 #include "ostrel/run/message_scan.h"
 
+#include "common/complete_file.h"
 #include "common/text_util.h"
+#include "file_name_rule.h"
 #include "ostrel/reception/reception.h"
 #include "ostrel/requests/language_file.h"
 #include "ostrel/run/move_message.h"
@@ -32,6 +34,12 @@ std::string RequestText(const std::string& line) {
 void AddRequest(RunContext& run, const std::string& text) {
   if (run.requestList.size() >= kMaxRequests) {
     DebugLog(run, Format("Too many requests! (>%d)\n", static_cast<int>(kMaxRequests)));
+    // A message of thousands of request lines gets a bounded answer.
+    if (run.tooManyReplies >= kMaxTooManyReplies) {
+      DebugLog(run, "No more too-many replies for this message: " + text + "\n");
+      return;
+    }
+    ++run.tooManyReplies;
     DoError(run, ProblemCode::TooManyRequests);
     return;
   }
@@ -111,7 +119,9 @@ bool StopLineName(RunContext& run, TextFile& message, std::string& name) {
 }
 
 // Copies the message from its marker line to its end into the extract
-// folder, with the "Originator" trailer. False when the file can't be made.
+// folder, with the "Originator" trailer. An older file of that name is
+// replaced only once the copy is complete. False (nothing left behind) when
+// the copy can't be made completely.
 bool Extract(RunContext& run, TextFile& message, int markerLine, const std::string& name) {
   message.Seek(0);
   std::string line;
@@ -119,9 +129,13 @@ bool Extract(RunContext& run, TextFile& message, int markerLine, const std::stri
     if (!message.ReadLine(line)) return false;
   const std::string target = run.env.extractFolder + "\\" + name;
   DebugLog(run, Format("7+ file : %s saved as %s\n", name.c_str(), target.c_str()));
-  TextFile out;
-  if (!out.Open(run.Os(), target, FileMode::Write)) {
-    DebugLog(run, "Couldn't create " + target + ": the message stays where it is\n");
+  if (run.Os().SameFile(target, run.MessagePath())) {
+    DebugLog(run, "The message is itself " + target + ": nothing extracted\n");
+    return false;
+  }
+  CompleteFile out;
+  if (!out.Open(run.Os(), target, CompleteFile::Kind::Replacing)) {
+    DebugLog(run, "Couldn't create " + target + "\n");
     return false;
   }
   bool more = true;
@@ -132,8 +146,39 @@ bool Extract(RunContext& run, TextFile& message, int markerLine, const std::stri
     more = message.ReadLine(line);
   }
   out.Write(Format("\n\nOriginator : %s@%s\n", run.header.from.c_str(), run.header.fromBbs.c_str()));
-  out.Close();
+  if (message.Failed()) {
+    DebugLog(run, "The message couldn't be read to its end: nothing extracted\n");
+    return false;  // the partial copy is abandoned
+  }
+  if (!out.Commit()) {
+    DebugLog(run, "Couldn't write " + target + " completely: nothing extracted\n");
+    return false;
+  }
   return true;
+}
+
+// The extracted file's handler; false when something made from the
+// message could not be written completely.
+bool Dispatch(RunContext& run, Marker marker, const std::string& name) {
+  if (marker == Marker::SevenPlusPart) {
+    DebugLog(run, "\nNow Calling DO_7PLUS Routine\n");
+    ReopenDebugLog(run);
+    return Do7(run);
+  }
+  // Only names the engine takes for what the handler gives it: "A.C" is no
+  // correction file to the engine, which would encode it instead.
+  if (kestrum::IsCorrectionFileName(name)) return DoCor(run, name);
+  if (kestrum::IsErrorReportName(name)) return DoErr(run, name);
+  return true;
+}
+
+// Archives or deletes the handled message.
+void FileAwayMessage(RunContext& run, const std::string& name) {
+  if (run.settings.archiveSevenPlus) {
+    MoveMessage(run, run.MessagePath(), name);
+  } else if (!run.Os().Delete(run.MessagePath())) {
+    DebugLog(run, "Couldn't delete " + run.MessagePath() + "\n");
+  }
 }
 
 }  // namespace
@@ -159,33 +204,27 @@ void ScanMessage(RunContext& run, TextFile& message) {
     run.sevenPlusName = next;
   }
   // The name comes from a remote station: it may only name a file inside
-  // the extract folder.
-  if (!IsPlainFileName(name)) {
-    DebugLog(run, "Found a BAD file name '" + name + "': nothing extracted\n");
+  // the extract folder, and a 7PLUS part only one the engine decodes.
+  const bool usable = found.marker == Marker::SevenPlusPart ? kestrum::IsSevenPlusPartName(name)
+                                                            : kestrum::IsPlainFileName(name);
+  if (!usable) {
+    DebugLog(run, "Found a BAD file name '" + name + "': nothing extracted, the message stays where it is\n");
     message.Close();
     return;
   }
   bool extracted = Extract(run, message, found.markerLine, name);
   message.Close();
-  if (!extracted) return;
+  if (!extracted) {
+    DebugLog(run, "The message stays where it is\n");
+    return;
+  }
   if (!EqualsNoCase(run.header.to, run.env.ownCall)) run.sendCompleteFileAck = false;
   name = ToUpper(name);
   run.sevenPlusName = ToUpper(run.sevenPlusName);
 
-  if (found.marker == Marker::TextFile) {
-    std::size_t dot = name.find('.');
-    char kind = dot == std::string::npos || dot + 1 >= name.size() ? '\0' : name[dot + 1];
-    if (kind == 'C')
-      DoCor(run, name);
-    else if (kind == 'E')
-      DoErr(run, name);
-  } else {
-    DebugLog(run, "\nNow Calling DO_7PLUS Routine\n");
-    ReopenDebugLog(run);
-    Do7(run);
+  if (!Dispatch(run, found.marker, name)) {
+    DebugLog(run, "Not everything made from the message was written: it stays where it is\n");
+    return;
   }
-  if (run.settings.archiveSevenPlus)
-    MoveMessage(run, run.MessagePath(), name);
-  else
-    run.Os().Delete(run.MessagePath());
+  FileAwayMessage(run, name);
 }

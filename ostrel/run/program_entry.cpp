@@ -7,15 +7,15 @@ void ShowOstrelVersion(Platform& platform) {
   platform.ShowMessageBox("2.2R (32Bit)", "Ostrel Version", BoxIcon::None);
 }
 
-std::string RunOstrelDriver(Platform& platform, const std::string& commandLine) {
+RunProblem RunOstrelDriver(Platform& platform, const std::string& commandLine) {
   LinkedSevenPlusEngine engine;
   return RunOstrelDriver(platform, engine, commandLine);
 }
 
-std::string RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
-                            const std::string& commandLine) {
+RunProblem RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
+                           const std::string& commandLine) {
   RunContext run(platform, engine);
   run.commandWords = SplitCommandWords(commandLine, kOstrelCommandWords);
   DoIt(run);
-  return run.problem;
+  return {run.problem, run.problemPath};
 }

@@ -10,9 +10,14 @@
 // The box an empty command line shows.
 void ShowOstrelVersion(Platform& platform);
 
-// Splits the command line into its words and runs the driver. Returns why
-// the run could do nothing at all, or an empty text.
+// Why a run could do nothing at all: empty text when it could.
+struct RunProblem {
+  std::string text;
+  std::string missingPath;  // a path whose absence explains it, if any
+};
+
+// Splits the command line into its words and runs the driver.
 // The engine is the one linked into the program unless one is given.
-std::string RunOstrelDriver(Platform& platform, const std::string& commandLine);
-std::string RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
-                            const std::string& commandLine);
+RunProblem RunOstrelDriver(Platform& platform, const std::string& commandLine);
+RunProblem RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
+                           const std::string& commandLine);

@@ -13,6 +13,9 @@
 
 constexpr std::size_t kOstrelCommandWords = 4;
 constexpr std::size_t kMaxRequests = 10;
+// Too-many-requests replies one message may bring; further surplus request
+// lines go to the debug log only.
+constexpr int kMaxTooManyReplies = 10;
 
 struct RunContext : ServerRun {
   RunContext(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
@@ -26,6 +29,7 @@ struct RunContext : ServerRun {
 
   // What the body scan found.
   std::vector<std::string> requestList;
+  int tooManyReplies = 0;
   bool wantDirectory = false;
   bool wantHowTo = false;
   std::string sevenPlusName;
@@ -39,8 +43,10 @@ struct RunContext : ServerRun {
   TextFile languageFileHandle;  // open for the whole run
   std::string languageFallbackReason;  // why the built-in texts stand in, if they do
 
-  // Why a run could do nothing at all; the POSIX entry prints it.
+  // Why a run could do nothing at all; the POSIX entry prints it, and
+  // explains why a path named here can't be found.
   std::string problem;
+  std::string problemPath;
 
   const std::string& MessagePath() const { return commandWords[0]; }
   Platform& Os() { return *platform; }

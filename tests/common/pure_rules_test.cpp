@@ -52,7 +52,7 @@ TEST(CommandWords, OneBlankIsPassedOver) {
   EXPECT_EQ(SplitCommandWords("a.txt  KR0041", 4), (Words{"a.txt", "", "KR0041"}));
   EXPECT_EQ(SplitCommandWords("a b c d e f", 4), (Words{"a", "b", "c", "d"}));
   EXPECT_EQ(SplitCommandWords("", 4), Words{});
-  EXPECT_EQ(SplitCommandWords(std::string(150, 'x'), 4)[0].size(), 100u);
+  EXPECT_EQ(SplitCommandWords(std::string(150, 'x'), 4)[0].size(), 150u);  // a path is never cut
 }
 
 TEST(HostRoot, CutAfterTheFolderName) {
@@ -80,12 +80,9 @@ TEST(HomeBbs, WholeEntryIsAPrefixOfTheSendersBbs) {
   for (const Case& c : cases) EXPECT_EQ(IsHomeBbs(c.fromBbs, c.entry), c.home) << c.fromBbs << " / " << c.entry;
 }
 
-TEST(TextRules, LeadingIntegerAndPlainNames) {
+TEST(TextRules, LeadingInteger) {
   EXPECT_EQ(ParseLeadingInt("  42abc"), 42);
   EXPECT_EQ(ParseLeadingInt("-3"), -3);
   EXPECT_EQ(ParseLeadingInt("x"), 0);
   EXPECT_EQ(ParseLeadingInt("99999999999999"), 2147483647);
-  for (const char* good : {"FILE.ZIP", "my file.txt", "a.b.c"}) EXPECT_TRUE(IsPlainFileName(good)) << good;
-  for (const char* bad : {"", "..", ".", "a\\b", "../x", "c:x", "CON", "nul.txt", "COM1.ZIP", "lpt9"})
-    EXPECT_FALSE(IsPlainFileName(bad)) << bad;
 }

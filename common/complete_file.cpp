@@ -1,0 +1,37 @@
+#include "common/complete_file.h"
+
+CompleteFile::~CompleteFile() { Abandon(); }
+
+std::string CompleteFile::TemporaryPathFor(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  return path.substr(0, nameStart) + "~$" + path.substr(nameStart);
+}
+
+bool CompleteFile::Open(Platform& platform, const std::string& path, Kind kind) {
+  Abandon();
+  platform_ = &platform;
+  path_ = path;
+  writing_ = kind == Kind::New ? path : TemporaryPathFor(path);
+  // A temporary left by a run that was killed is simply written over.
+  if (text_.Open(platform, writing_, kind == Kind::New ? FileMode::CreateNew : FileMode::Write))
+    return true;
+  platform_ = nullptr;
+  return false;
+}
+
+bool CompleteFile::Commit() {
+  if (!platform_) return false;
+  bool complete = text_.Close();
+  if (complete && writing_ != path_) complete = platform_->Rename(writing_, path_);
+  if (!complete) platform_->Delete(writing_);
+  platform_ = nullptr;
+  return complete;
+}
+
+void CompleteFile::Abandon() {
+  if (!platform_) return;
+  text_.Close();
+  platform_->Delete(writing_);
+  platform_ = nullptr;
+}
