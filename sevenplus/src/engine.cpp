@@ -94,16 +94,37 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 class Report {
  public:
-  void Start(bool toFile) {
+  // False if 7plus.out is asked for and cannot be created.
+  bool Start(bool toFile) {
     toStdout_ = !toFile;
-    if (toFile) file_.reset(os::Open("7plus.out", "wb"));
+    if (toFile) {
+      file_.reset(os::Open("7plus.out", "wb"));
+      if (!file_) return false;
+    }
     Line();
     Line("[7PLUS 2.2 engine of the Kestrum mail servers]");
+    return true;
   }
   void Raw(std::string_view s) {
     if (s.empty()) return;
-    if (file_) std::fwrite(s.data(), 1, s.size(), file_.get());
-    else if (toStdout_) std::fwrite(s.data(), 1, s.size(), stdout);
+    if (file_) {
+      if (std::fwrite(s.data(), 1, s.size(), file_.get()) != s.size()) ok_ = false;
+    } else if (toStdout_) {
+      std::fwrite(s.data(), 1, s.size(), stdout);
+    }
+  }
+  // Writes a success line. The servers take the decoded file's name from
+  // it, so 7plus.out is flushed at once: false if the line or anything
+  // before it did not land. 7plus.out is then emptied, so that no piece of
+  // the line stays behind to be read as a success.
+  bool Success(std::string_view s) {
+    Line(s);
+    if (!file_) return true;
+    if (std::fflush(file_.get()) == 0 && ok_) return true;
+    file_.reset();  // closed before it is emptied: nothing it holds lands later
+    file_.reset(os::Open("7plus.out", "wb"));
+    ok_ = false;
+    return false;
   }
   void Line(std::string_view s = {}) {
     Raw(s);
@@ -123,6 +144,7 @@ class Report {
  private:
   FilePtr file_;
   bool toStdout_ = false;
+  bool ok_ = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -465,9 +487,22 @@ void PutLe(std::string& s, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-bool WriteIndex(const std::string& path, const Pending& p) {
-  FilePtr f(os::Open(path, "wb"));
+// Writes a file through a temporary one that takes its place only when it
+// was written completely, so a failed write leaves the file as it was: an
+// index never loses lines it lists as missing, and no report is cut short.
+template <typename Body>
+bool ReplaceWhole(const std::string& path, Body write) {
+  const std::string temp = path + ".new";
+  FilePtr f(os::Open(temp, "wb"));
   if (!f) return false;
+  bool ok = write(f.get());
+  ok = std::fclose(f.release()) == 0 && ok;
+  if (ok && os::Rename(temp, path)) return true;
+  os::Remove(temp);
+  return false;
+}
+
+bool WriteIndex(const std::string& path, const Pending& p) {
   std::string s = "7PLUS-index\n" + p.name83 + "\n" + p.longName + "\n";
   PutLe(s, p.ts, 4);
   PutLe(s, static_cast<std::uint32_t>(p.geo.lpp), 2);
@@ -486,8 +521,7 @@ bool WriteIndex(const std::string& path, const Pending& p) {
   }
   PutLe(s, 0xFFFFFFFFu, 4);
   PutLe(s, static_cast<std::uint32_t>(p.geo.size), 4);
-  bool ok = std::fwrite(s.data(), 1, s.size(), f.get()) == s.size();
-  return std::fclose(f.release()) == 0 && ok;
+  return ReplaceWhole(path, [&](std::FILE* f) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); });
 }
 
 bool ReadLe(std::FILE* f, std::uint32_t& v, int bytes) {
@@ -547,10 +581,8 @@ bool ReadIndex(const std::string& path, Pending& p) {
 }
 
 // Writes the error report listing the lines still missing.
-bool WriteErrorReport(const std::string& path, const Pending& p, const std::string& lineEnd) {
-  FilePtr f(os::Open(path, "wb"));
-  if (!f) return false;
-  TextWriter w(f.get(), lineEnd);
+bool WriteErrorReportTo(std::FILE* f, const Pending& p, const std::string& lineEnd) {
+  TextWriter w(f, lineEnd);
   std::uint16_t crc = 0;
   auto covered = [&](const std::string& s) {
     w.Line(s);
@@ -587,7 +619,25 @@ bool WriteErrorReport(const std::string& path, const Pending& p, const std::stri
   covered("00");
   w.Line(Fmt("CRC %04X", crc));
   w.Line(" stop_text.");
-  return std::fclose(f.release()) == 0 && w.Ok();
+  return w.Ok();
+}
+
+bool WriteErrorReport(const std::string& path, const Pending& p, const std::string& lineEnd) {
+  return ReplaceWhole(path, [&](std::FILE* f) { return WriteErrorReportTo(f, p, lineEnd); });
+}
+
+// Writes the bytes of one line of the original at its place in the
+// metafile; false if the seek or the write fails. A seek flushes what the
+// stream holds, so it also reports a write before that did not land.
+bool WriteLineAt(std::FILE* meta, long absLine, const unsigned char* bytes, std::size_t count) {
+  return std::fseek(meta, absLine * kDataBytes, SEEK_SET) == 0 && std::fwrite(bytes, 1, count, meta) == count;
+}
+
+// Flushes and closes a file written to; true only if every write, the
+// flush and the close went through.
+bool CloseWritten(FilePtr& f, bool written) {
+  written = written && std::fflush(f.get()) == 0 && !std::ferror(f.get());
+  return std::fclose(f.release()) == 0 && written;
 }
 
 // ---------------------------------------------------------------------------
@@ -625,6 +675,7 @@ class Engine {
   int Run();
 
  private:
+  int Dispatch();
   int Encode(const std::string& input, const std::string& outFolder);
   int Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart);
   int ContinuePending(const std::string& folder, const std::string& base);
@@ -635,6 +686,8 @@ class Engine {
   int MakeCorrection(const std::string& errArg, const std::string& originalArg);
   int RebuildReport(const std::string& indexArg);
   bool SavePending(const Pending& p, const std::string& base);
+  bool Deliver(const std::string& metaPath, const std::string& target, const Pending& p, const char* what,
+               bool indexWaits);
   void DeleteAfterSuccess(const std::string& folder, const std::string& base, int parts);
   std::string Target(const std::string& wanted, const Pending& p, const std::string& base);
 
@@ -643,7 +696,13 @@ class Engine {
 };
 
 int Engine::Run() {
-  r_.Start(o_.quiet);
+  // Under -Q the callers learn the outcome from 7plus.out; without it
+  // nothing is done.
+  if (!r_.Start(o_.quiet)) return kWriteError;
+  return Dispatch();
+}
+
+int Engine::Dispatch() {
   if (o_.names.empty()) {
     r_.Alert("No file name given. Nothing to do.");
     return kNotFound;
@@ -790,11 +849,21 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
       FinishMarkedLine(line, '*');
       w.Line(std::string_view(line, kLineChars));
     }
-    std::fseek(in.get(), static_cast<long>(static_cast<std::int64_t>(k - 1) * lpp * kDataBytes), SEEK_SET);
-    for (long l = 0; l < n; ++l) {
+    // A part that cannot be finished is removed, not left cut short.
+    auto drop = [&] {
+      f.reset();
+      os::Remove(out);
+    };
+    if (std::fseek(in.get(), static_cast<long>(static_cast<std::int64_t>(k - 1) * lpp * kDataBytes), SEEK_SET) != 0) {
+      drop();
+      r_.Alert(Fmt("'%s' cannot be read. Stopped.", input.c_str()));
+      return kNotFound;
+    }
+    for (long l = 0; l < n && w.Ok(); ++l) {
       std::size_t want = geo.BytesOf(geo.Absolute(k, l));
       std::memset(data, 0, sizeof data);
       if (std::fread(data, 1, want, in.get()) != want) {
+        drop();
         r_.Alert(Fmt("'%s' changed while it was read. Stopped.", input.c_str()));
         return kWriteError;
       }
@@ -807,11 +876,11 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
     std::memcpy(line, stop.data(), 62);
     FinishMarkedLine(line, 0xDB);
     w.Line(std::string_view(line, kLineChars));
-    std::FILE* raw = f.release();
-    bool closed = std::fclose(raw) == 0;
+    bool closed = std::fclose(f.release()) == 0;
     if (!w.Ok() || !closed) {
+      os::Remove(out);
       r_.Line();
-      r_.Alert(Fmt("Writing '%s' failed. Stopped.", out.c_str()));
+      r_.Alert(Fmt("Writing '%s' failed; it was removed. Stopped.", out.c_str()));
       return kWriteError;
     }
   }
@@ -828,11 +897,40 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
 // ---------------------------------------------------------------------------
 // Decoding.
 
+// Writes the index and the error report of a waiting decode. Each either
+// lands whole or leaves the one before in place.
 bool Engine::SavePending(const Pending& p, const std::string& base) {
-  bool ok = WriteIndex(OutputPath("", base + ".7ix"), p);
-  ok = WriteErrorReport(OutputPath("", base + ".err"), p, o_.LineEnd()) && ok;
-  if (!ok) r_.Alert("The index or the error report could not be written.");
-  return ok;
+  if (!WriteIndex(OutputPath("", base + ".7ix"), p)) {
+    r_.Alert(Fmt("The index '%s.7ix' cannot be written. Stopped.", base.c_str()));
+    return false;
+  }
+  if (!WriteErrorReport(OutputPath("", base + ".err"), p, o_.LineEnd())) {
+    r_.Alert(Fmt("The error report '%s.err' cannot be written. Stopped.", base.c_str()));
+    return false;
+  }
+  return true;
+}
+
+// Gives the complete metafile the decoded file's name and writes the
+// success line ("Decoding" or "Correction" successful). Deletes nothing:
+// the caller deletes the sources only once this holds. If the success
+// line did not land, the decoded file is taken back: into the metafile
+// when an index waits for it, else away (the parts are all still there).
+bool Engine::Deliver(const std::string& metaPath, const std::string& target, const Pending& p, const char* what,
+                     bool indexWaits) {
+  if (os::IsFile(target)) r_.Line(Fmt("Replaced the existing '%s'.", target.c_str()));
+  if (!os::Rename(metaPath, target)) {
+    r_.Alert(Fmt("'%s' cannot be written. Stopped.", target.c_str()));
+    return false;
+  }
+  if (p.ts) os::SetDosTime(target, p.ts);
+  r_.Line();
+  if (r_.Success(Fmt("%s successful! '%s', %lld bytes.", what, target.c_str(), static_cast<long long>(p.geo.size))))
+    return true;
+  if (indexWaits) os::Rename(target, metaPath);
+  else os::Remove(target);
+  r_.Alert("7plus.out cannot be written, so the decoded file was taken back. Stopped.");
+  return false;
 }
 
 // The name a finished file gets: the wanted name if the rule for decoded
@@ -842,6 +940,8 @@ bool Engine::SavePending(const Pending& p, const std::string& base) {
 std::string Engine::Target(const std::string& wanted, const Pending& p, const std::string& base) {
   std::string name = IsDecodedFileName(wanted) ? wanted : SafeFileName(p.name83);
   std::string low = Lower(name), b = Lower(base);
+  // The index and the error report are written as NAME.new first.
+  if (low.size() > 4 && low.compare(low.size() - 4, 4, ".new") == 0) low.resize(low.size() - 4);
   if (low.size() == b.size() + 4 && low.compare(0, b.size(), b) == 0 && low[b.size()] == '.') {
     std::string ext = low.substr(b.size() + 1);
     auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
@@ -898,12 +998,13 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   std::vector<std::string> used;
   std::uint32_t ts = 0;
   bool haveTs = false;
+  bool metaOk = true;  // every write to the metafile went through
   long rebuilt = 0;
   std::vector<char> metaBuf(1 << 16);
   std::string chunk;
   unsigned char data[kDataBytes];
 
-  for (int k = 1; k == 1 || k <= first.parts; ++k) {
+  for (int k = 1; metaOk && (k == 1 || k <= first.parts); ++k) {
     std::string path;
     if (k == 1) {
       path = *firstPart;
@@ -997,9 +1098,9 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
         bytes = data;
         p.missing[static_cast<std::size_t>(abs)] = 1;
       }
-      std::fwrite(bytes, 1, count, meta.get());
+      if (metaOk && std::fwrite(bytes, 1, count, meta.get()) != count) metaOk = false;
     };
-    while (in.Next(chunk)) {
+    while (metaOk && in.Next(chunk)) {
       std::string_view text = Content(chunk);
       if (StartsWith(text, " stop_7+")) {
         if (!haveTs) haveTs = StopTimestamp(std::string(text), ts);
@@ -1026,11 +1127,10 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   }
   p.ts = haveTs ? ts : 0;
 
-  bool written = std::fflush(meta.get()) == 0 && !std::ferror(meta.get());
-  written = (std::fclose(meta.release()) == 0) && written;
-  if (!written) {
+  if (!CloseWritten(meta, metaOk)) {
     os::Remove(metaPath);
     r_.Alert("Writing the decoded data failed. Stopped.");
+    r_.Line("Nothing was deleted.");
     return kWriteError;
   }
   const long missing = p.MissingCount();
@@ -1040,23 +1140,28 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
       r_.Alert("The decoded data has the wrong length. Stopped.");
       return kWriteError;
     }
-    if (os::IsFile(p.longName)) r_.Line(Fmt("Replaced the existing '%s'.", p.longName.c_str()));
-    if (!os::Rename(metaPath, p.longName)) {
-      r_.Alert(Fmt("'%s' cannot be written. Stopped.", p.longName.c_str()));
+    // No index waits for this metafile: if it cannot become the decoded
+    // file, it goes, and a later call starts again from the parts.
+    if (!Deliver(metaPath, p.longName, p, "Decoding", false)) {
+      os::Remove(metaPath);
+      r_.Line("Nothing was deleted.");
       return kWriteError;
     }
-    if (p.ts) os::SetDosTime(p.longName, p.ts);
     if (o_.kill) {
       r_.Line();
       for (const std::string& u : used) os::Remove(u);
       DeleteAfterSuccess(folder, base, 0);
     }
-    r_.Line();
-    r_.Line(Fmt("Decoding successful! '%s', %lld bytes.", p.longName.c_str(), static_cast<long long>(p.geo.size)));
     return kOk;
   }
 
-  SavePending(p, base);
+  if (!SavePending(p, base)) {
+    // A metafile without its index could never be completed.
+    os::Remove(metaPath);
+    if (auto idx = os::FindFile("", base + ".7ix")) os::Remove(*idx);
+    r_.Line("Nothing was deleted.");
+    return kWriteError;
+  }
   r_.Line(Fmt("'%s' could not be decoded completely.", p.longName.c_str()));
   r_.Line(Fmt("%s missing or damaged, %s mended. Error report '%s.err' written.",
               Plural(missing, "line", "lines").c_str(), Plural(rebuilt, "line", "lines").c_str(), base.c_str()));
@@ -1103,8 +1208,11 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
       r_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath->c_str()));
       return kWriteError;
     }
+    // Lines are marked as present as they are written; if a write fails,
+    // this state is dropped and the index keeps listing them as missing.
+    bool written = true;
     std::string chunk;
-    for (int part = 1; part <= p.geo.parts; ++part) {
+    for (int part = 1; written && part <= p.geo.parts; ++part) {
       long n = p.geo.LinesIn(part);
       long firstAbs = p.geo.Absolute(part, 0);
       if (std::none_of(p.missing.begin() + firstAbs, p.missing.begin() + firstAbs + n,
@@ -1158,17 +1266,17 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
         if (!p.missing[static_cast<std::size_t>(abs)]) continue;
         unsigned char decoded[kDataBytes];
         DecodeCodeLine(text, decoded);
-        std::fseek(meta.get(), abs * kDataBytes, SEEK_SET);
-        std::fwrite(decoded, 1, p.geo.BytesOf(abs), meta.get());
+        written = WriteLineAt(meta.get(), abs, decoded, p.geo.BytesOf(abs));
+        if (!written) break;
         p.missing[static_cast<std::size_t>(abs)] = 0;
       }
+      if (!written) break;
       foundAny = true;
-      f.reset();
-      if (o_.kill) os::Remove(*path);
       r_.Line(Fmt("Used '%s'; %s still missing.", path->c_str(), Plural(p.MissingCount(), "line", "lines").c_str()));
     }
-    if (std::fclose(meta.release()) != 0) {
-      r_.Alert("Writing the metafile failed. Stopped.");
+    if (!CloseWritten(meta, written)) {
+      r_.Alert(Fmt("Writing the metafile '%s' failed. Stopped.", metaPath->c_str()));
+      r_.Line("The index still lists the lines as missing; nothing was deleted.");
       return kWriteError;
     }
   }
@@ -1176,6 +1284,10 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
 
   auto cor = os::FindFile(folder, base + ".cor");
   if (!foundAny && !cor) r_.Line("None of the parts still needed is here.");
+  if (!SavePending(p, base)) {
+    r_.Line("Nothing was deleted.");
+    return kWriteError;
+  }
   if (o_.kill) {
     Folder dir(folder);
     dir.Delete(base + ".7pl");
@@ -1183,7 +1295,6 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
     r_.Line();
     r_.Line("Removed the part files of this file.");
   }
-  SavePending(p, base);
   if (cor) return RunCorrections(p, *metaPath, folder, base, *cor);
   r_.Line();
   r_.Line(Fmt("'%s' is still not complete: %s missing.", p.longName.c_str(),
@@ -1229,7 +1340,8 @@ int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::s
   for (int n = 1; n <= 255; ++n) names.push_back(base + Fmt(".c%02x", n));
   int gap = 0;
   std::string chunk;
-  for (std::size_t i = 0; i < names.size() && p.MissingCount() > 0; ++i) {
+  bool written = true;  // as in ContinuePending
+  for (std::size_t i = 0; written && i < names.size() && p.MissingCount() > 0; ++i) {
     std::optional<std::string> path = i == 0 ? std::optional<std::string>(firstCor) : os::FindFile(folder, names[i]);
     if (i > 0 && os::NameOf(firstCor) == os::NameOf(path.value_or(std::string()))) continue;
     if (!path) {
@@ -1301,18 +1413,24 @@ int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::s
       if (!p.missing[static_cast<std::size_t>(abs)]) continue;
       unsigned char decoded[kDataBytes];
       DecodeCodeLine(code, decoded);
-      std::fseek(meta.get(), abs * kDataBytes, SEEK_SET);
-      std::fwrite(decoded, 1, p.geo.BytesOf(abs), meta.get());
+      written = WriteLineAt(meta.get(), abs, decoded, p.geo.BytesOf(abs));
+      if (!written) break;
       p.missing[static_cast<std::size_t>(abs)] = 0;
     }
+    if (!written) break;
     r_.Line(Fmt("Applied '%s'; %s still missing.", os::NameOf(*path).c_str(),
                 Plural(p.MissingCount(), "line", "lines").c_str()));
   }
-  if (std::fclose(meta.release()) != 0) {
-    r_.Alert("Writing the metafile failed. Stopped.");
+  if (!CloseWritten(meta, written)) {
+    r_.Alert(Fmt("Writing the metafile '%s' failed. Stopped.", metaPath.c_str()));
+    r_.Line("The index still lists the lines as missing; nothing was deleted.");
     return kWriteError;
   }
   if (p.MissingCount() == 0) return FinishCorrection(p, metaPath, folder, base);
+  if (!SavePending(p, base)) {
+    r_.Line("Nothing was deleted.");
+    return kWriteError;
+  }
   if (o_.kill) {
     Folder dir(folder);
     dir.Delete(base + ".cor");
@@ -1320,7 +1438,6 @@ int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::s
     r_.Line();
     r_.Line("Removed the correction files.");
   }
-  SavePending(p, base);
   r_.Line();
   r_.Line(Fmt("Correction of '%s' did not complete: %s still missing.", p.longName.c_str(),
               Plural(p.MissingCount(), "line", "lines").c_str()));
@@ -1329,20 +1446,18 @@ int Engine::RunCorrections(Pending& p, const std::string& metaPath, const std::s
 
 int Engine::FinishCorrection(Pending& p, const std::string& metaPath, const std::string& folder,
                              const std::string& base) {
-  std::string target = Target(p.longName, p, base);
-  if (os::IsFile(target)) r_.Line(Fmt("Replaced the existing '%s'.", target.c_str()));
-  if (!os::Rename(metaPath, target)) {
-    r_.Alert(Fmt("'%s' cannot be written. Stopped.", target.c_str()));
+  // The index is not rewritten here: should the metafile not become the
+  // decoded file, it stays with an index that still lists the lines as
+  // missing, and the sources stay too.
+  if (!Deliver(metaPath, Target(p.longName, p, base), p, "Correction", true)) {
+    r_.Line("The metafile and everything used for it were kept.");
     return kWriteError;
   }
-  if (p.ts) os::SetDosTime(target, p.ts);
   if (auto idx = os::FindFile("", base + ".7ix")) os::Remove(*idx);
   if (o_.kill) {
     r_.Line();
     DeleteAfterSuccess(folder, base, p.geo.parts);
   }
-  r_.Line();
-  r_.Line(Fmt("Correction successful! '%s', %lld bytes.", target.c_str(), static_cast<long long>(p.geo.size)));
   return kOk;
 }
 
@@ -1514,8 +1629,9 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
   FilePtr out;
   std::optional<TextWriter> w;
   std::uint16_t crc = 0;
-  bool ok = true;
+  bool ok = true;  // every file ended so far was written completely
   std::string lastName;
+  std::vector<std::string> made;  // the correction files begun
   auto covered = [&](const std::string& s) {
     w->Line(s);
     crc = TextCrcLine(crc, s);
@@ -1524,8 +1640,10 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     // Receivers look for base.cor and base.c01 to base.cff only.
     if (fileNo > 255) return false;
     lastName = fileNo == 0 ? base + ".cor" : base + Fmt(".c%02x", fileNo);
-    out.reset(os::Open(OutputPath("", lastName), "wb"));
+    std::string path = OutputPath("", lastName);
+    out.reset(os::Open(path, "wb"));
     if (!out) return false;
+    made.push_back(path);
     w.emplace(out.get(), o_.LineEnd());
     crc = 0;
     w->Line(head1);
@@ -1536,51 +1654,62 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     covered(" P00:");
     w->Line(Fmt("CRC %04X", crc));
     w->Line(" stop_text.");
-    ok = w->Ok() && ok;
-    ok = std::fclose(out.release()) == 0 && ok;
+    ok = CloseWritten(out, w->Ok()) && ok;
   };
-  if (!startFile()) {
-    r_.Alert(Fmt("'%s' cannot be written. Stopped.", lastName.c_str()));
-    return kWriteError;
-  }
+  auto nextFile = [&]() {
+    endFile();
+    ++fileNo;
+    return ok && startFile();
+  };
+  bool going = startFile();
+  bool readOk = true;
   bool firstSection = true;
   unsigned char data[kDataBytes];
   char line[kLineChars];
-  for (const auto& [part, lines] : q.sections) {
-    if (w->Count() > limit) {
-      endFile();
-      ++fileNo;
-      if (!startFile()) break;
+  for (std::size_t sec = 0; going && sec < q.sections.size(); ++sec) {
+    const auto& [part, lines] = q.sections[sec];
+    if (w->Count() > limit && !nextFile()) {
+      going = false;
+      break;
     }
     covered(Fmt(firstSection ? " P%02lx:" : " P%02lX:", part));
     firstSection = false;
     for (long l : lines) {
       if (w->Count() > limit) {
-        endFile();
-        ++fileNo;
-        if (!startFile()) break;
+        if (!nextFile()) {
+          going = false;
+          break;
+        }
         covered(Fmt(" P%02lX:", part));
       }
       covered(Fmt(" L%03lX:", l));
       long abs = geo.Absolute(static_cast<int>(part), l);
       std::memset(data, 0, sizeof data);
-      std::fseek(orig.get(), abs * kDataBytes, SEEK_SET);
+      if (std::fseek(orig.get(), abs * kDataBytes, SEEK_SET) != 0) {
+        readOk = going = false;
+        break;
+      }
       std::size_t got = std::fread(data, 1, kDataBytes, orig.get());
       (void)got;  // the end of the file is padded with zero bytes
       EncodeCodeLine(data, static_cast<unsigned>(l), line);
       covered(std::string(line, kLineChars));
+      if (!w->Ok()) {
+        going = false;
+        break;
+      }
     }
-    if (!out) break;
   }
-  if (!out) {
-    r_.Alert(fileNo > 255 ? std::string("The correction would need more than 256 files. Stopped.")
-                          : Fmt("'%s' cannot be written. Stopped.", lastName.c_str()));
-    return kWriteError;
-  }
-  endFile();
-  if (!ok) {
-    r_.Alert("Writing the correction file failed. Stopped.");
-    return kWriteError;
+  if (going) endFile();
+  if (!going || !ok) {
+    // The files of one correction go out together: if one of them cannot
+    // be written completely, none is kept.
+    out.reset();
+    for (const std::string& m : made) os::Remove(m);
+    r_.Alert(!readOk        ? Fmt("The original '%s' cannot be read. Stopped.", origName.c_str())
+             : fileNo > 255 ? std::string("The correction would need more than 256 files. Stopped.")
+                            : Fmt("Writing '%s' failed. Stopped.", lastName.c_str()));
+    r_.Line("No correction file was kept.");
+    return readOk ? kWriteError : kNotFound;
   }
   r_.Line();
   if (fileNo == 0)

@@ -3,8 +3,15 @@
 // each other, and names handed over in another letter case.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "src/codec.h"
 #include "src/engine.h"
@@ -369,6 +376,182 @@ TEST_F(Engine, NoSwitchOutlivesItsCall) {
   ASSERT_EQ(RunIn(Dir() / "b", "-Q x"), 0);
   EXPECT_FALSE(fs::exists(Dir() / "a/x.7pl"));
   EXPECT_TRUE(fs::exists(Dir() / "b/x.7pl"));
+}
+
+// Runs one call in a child process that cannot write beyond `limit` bytes
+// into any file, as on a full disk: such a write fails (EFBIG) instead of
+// raising SIGXFSZ.
+int RunWithFileLimit(const fs::path& dir, const std::string& cmdline, rlim_t limit) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(99);
+    _exit(RunIn(dir, cmdline));
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Damages two characters of a line: beyond repair.
+void Spoil(std::string& line) {
+  line[10] = line[10] == '!' ? '#' : '!';
+  line[20] = line[20] == '!' ? '#' : '!';
+}
+
+// A write that fails, on whatever file, gives result 1 and no success line;
+// nothing is renamed into the decoded file, a file written only in part
+// is removed, and every source of data stays: parts, correction files,
+// the metafile and an index that still lists as missing what did not
+// land. The same call without the limit then succeeds.
+TEST_F(Engine, FailedWritesAreNoSuccessAndKeepTheSources) {
+  const std::string original = RandomBytes(20000, 14);  // 5 parts of 68 lines with -sb 5000
+  Write("src/data.bin", original);
+  fs::create_directories(Dir() / "parts");
+  ASSERT_EQ(RunIn(Dir() / "src", "-y -Q -sb 5000 data.bin ../parts/"), 0);
+  auto copyParts = [&](const fs::path& rx) {
+    for (int k = 1; k <= 5; ++k) {
+      std::string name = "data.p0" + std::to_string(k);
+      WriteAll(rx / name, Read("parts/" + name));
+    }
+  };
+  // A waiting decode: line 5 of parts 1 and 3 damaged, the parts deleted.
+  auto pending = [&](const fs::path& rx) {
+    copyParts(rx);
+    for (auto [name, at] : {std::pair<const char*, int>{"data.p01", 7}, {"data.p03", 6}}) {
+      auto lines = Lines(ReadAll(rx / name));
+      Spoil(lines[static_cast<std::size_t>(at)]);
+      WriteAll(rx / name, Join(lines));
+    }
+    ASSERT_EQ(RunIn(rx, "-k -Q data"), 11);
+    fs::remove(rx / "7plus.out");
+  };
+  // Part 3 is asked for first, so that the write that fails (beyond 4 KB)
+  // comes before one that lands.
+  auto correction = [&](const fs::path& rx) {
+    pending(rx);
+    TempDir t;
+    WriteAll(t.path() / "data.err", ErrorReport("7PLUS error report: DATA.BIN 044 20000",
+                                                {"03", "005 FFF", "01", "005 FFF", "[0]", "00"}));
+    ASSERT_EQ(RunIn(Dir() / "src", "-Q " + (t.path() / "data.err").string()), 0);
+    fs::rename(Dir() / "src/data.cor", rx / "data.cor");
+  };
+  // Asks for every line of parts 1 and 2: about 10 KB of correction files.
+  auto bigReport = [&](const fs::path& rx) {
+    WriteAll(rx / "data.bin", original);
+    std::vector<std::string> body;
+    for (const char* part : {"01", "02"}) {
+      body.push_back(part);
+      std::string row;
+      for (int l = 0; l < 68; ++l) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%03X ", l);
+        row += n;
+        if (l % 18 == 17) body.push_back(row), row.clear();
+      }
+      body.push_back(row + "FFF");
+    }
+    body.push_back("[0]");
+    body.push_back("00");
+    WriteAll(rx / "e/data.err", ErrorReport("7PLUS error report: DATA.BIN 044 20000", body));
+  };
+  struct Row {
+    const char* what;
+    std::function<void(const fs::path&)> setup;
+    const char* cmdline;
+    rlim_t limit;  // 0: no limit
+    std::set<std::string> left;
+    const char* retried;  // what the same call makes without the limit
+  };
+  const std::set<std::string> allParts{"data.p01", "data.p02", "data.p03", "data.p04", "data.p05"};
+  auto with = [](std::set<std::string> s, std::initializer_list<const char*> more) {
+    for (const char* m : more) s.insert(m);
+    return s;
+  };
+  const Row rows[] = {
+      {"decode", copyParts, "-k -Q data", 4096, with(allParts, {"7plus.out"}), "data.bin"},
+      {"decode onto a folder",
+       [&](const fs::path& rx) {
+         copyParts(rx);
+         fs::create_directory(rx / "data.bin");
+       },
+       "-k -Q data", 0, with(allParts, {"7plus.out"}), nullptr},
+      {"resent part",
+       [&](const fs::path& rx) {
+         pending(rx);
+         WriteAll(rx / "data.p03", Read("parts/data.p03"));
+         WriteAll(rx / "data.p01", Read("parts/data.p01"));
+       },
+       "-k -Q data", 4096, {"7plus.out", "data.7mf", "data.7ix", "data.err", "data.p01", "data.p03"}, "data.bin"},
+      {"correction", correction, "-k -Q data.cor", 4096,
+       {"7plus.out", "data.7mf", "data.7ix", "data.err", "data.cor"}, "data.bin"},
+      {"correction onto a folder",
+       [&](const fs::path& rx) {
+         correction(rx);
+         fs::create_directory(rx / "data.bin");
+       },
+       "-k -Q data.cor", 0, {"7plus.out", "data.7mf", "data.7ix", "data.err", "data.cor"}, nullptr},
+      {"make correction", bigReport, "-Q e/data.err", 4096, {"7plus.out", "data.bin", "e/data.err"}, "data.c01"},
+      {"encode",
+       [&](const fs::path& rx) {
+         WriteAll(rx / "data.bin", original);
+         fs::create_directory(rx / "out");
+       },
+       "-y -Q -sb 36000 data.bin out/", 4096, {"7plus.out", "data.bin"}, "out/data.7pl"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir t;
+    const fs::path rx = t.path();
+    row.setup(rx);
+    std::map<std::string, std::string> before;
+    for (const auto& f : FilesBelow(rx)) before[f] = ReadAll(rx / f);
+    const int rc = row.limit ? RunWithFileLimit(rx, row.cmdline, row.limit) : RunIn(rx, row.cmdline);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(SuccessLines(ReadAll(rx / "7plus.out")), std::multiset<std::string>{});
+    EXPECT_EQ(FilesBelow(rx), row.left);
+    for (const auto& [f, content] : before)
+      if (f != "data.7mf" && fs::exists(rx / f)) {
+        EXPECT_TRUE(ReadAll(rx / f) == content) << f << " was changed";
+      }
+    if (!row.retried) continue;
+    EXPECT_EQ(RunIn(rx, row.cmdline), 0);
+    EXPECT_TRUE(fs::exists(rx / row.retried));
+    if (std::string(row.retried) == "data.bin") {
+      EXPECT_TRUE(ReadAll(rx / "data.bin") == original);
+    }
+  }
+}
+
+// The servers take the decoded file's name from the success line, up to
+// its "',", so the line counts only if it lands whole. Otherwise the call
+// fails, no piece of the line is left, the decoded file is taken back and
+// the part stays for another try.
+TEST_F(Engine, SuccessLineThatDoesNotLandIsNoSuccess) {
+  const std::string body = RandomBytes(40, 15);
+  Write("src/x.bin", body);
+  ASSERT_EQ(RunIn(Dir() / "src", "-y -Q x.bin"), 0);
+  const std::string part = Read("src/x.7pl");
+  WriteAll(Dir() / "dry/x.7pl", part);
+  ASSERT_EQ(RunIn(Dir() / "dry", "-k -Q x"), 0);
+  const std::string report = Read("dry/7plus.out");
+  const std::string line = "Decoding successful! 'x.bin', 40 bytes.\n";
+  const std::size_t at = report.find(line);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GT(at, body.size());  // the metafile lands below every limit used
+  for (std::size_t cut : {at + 5, at + line.find("',") + 2, at + line.size() - 1}) {
+    SCOPED_TRACE(cut - at);
+    TempDir t;
+    WriteAll(t.path() / "x.7pl", part);
+    EXPECT_EQ(RunWithFileLimit(t.path(), "-k -Q x", cut), 1);
+    EXPECT_EQ(ReadAll(t.path() / "7plus.out").find("successful"), std::string::npos);
+    EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "x.7pl"}));
+  }
+  TempDir t;  // the whole line landed: a success, whatever follows it
+  WriteAll(t.path() / "x.7pl", part);
+  EXPECT_EQ(RunWithFileLimit(t.path(), "-k -Q x", at + line.size()), 0);
+  EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "x.bin"}));
 }
 
 std::size_t OpenDescriptors() {
