@@ -470,6 +470,15 @@ bool StopTimestamp(std::string line, std::uint32_t& ts) {
   return true;
 }
 
+// Reads on to a part's stop line and takes its timestamp; false if the part
+// has no stop line or the line carries no timestamp.
+bool ReadStopTimestamp(LineReader& in, std::uint32_t& ts) {
+  std::string chunk;
+  while (in.Next(chunk))
+    if (StartsWith(chunk, " stop_7+")) return StopTimestamp(std::string(Content(chunk)), ts);
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // The pending state of a decode: index, metafile and missing lines.
 
@@ -1051,6 +1060,27 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
       r_.Alert(Fmt("'%s' does not hold part %d. Stopped.", path.c_str(), k));
       return abandon(kWrongPart);
     }
+    // A part of another file of the same name, size and split (another
+    // station's, or an older encoding) would be decoded into this one
+    // unnoticed: its stop line's timestamp must be the one known from the
+    // parts before it. The stop line comes last, so it is read before any
+    // line of the part is used. The parts do not belong together, as with
+    // a header naming another file, hence the same result code 5 (18 is
+    // for a correction source that does not fit a waiting metafile).
+    std::uint32_t partTs = 0;
+    const bool partHasTs = ReadStopTimestamp(in, partTs);
+    if (haveTs && partHasTs && ts && partTs && partTs != ts) {
+      r_.Alert(Fmt("'%s' belongs to another file: part %d carries another timestamp than the parts before it.",
+                   path.c_str(), k));
+      r_.Line("Decoding stopped; all parts were left in place.");
+      return abandon(kBadHeader);
+    }
+    if (!haveTs && partHasTs) {
+      haveTs = true;
+      ts = partTs;
+    }
+    in.Restart();
+    ReadHeader(in, h);
     if (k == 1) {
       p.name83 = Lower(first.name83);
       p.geo.Set(first.size, first.lpp, first.parts);
@@ -1102,10 +1132,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     };
     while (metaOk && in.Next(chunk)) {
       std::string_view text = Content(chunk);
-      if (StartsWith(text, " stop_7+")) {
-        if (!haveTs) haveTs = StopTimestamp(std::string(text), ts);
-        break;
-      }
+      if (StartsWith(text, " stop_7+")) break;
       unsigned ln = 0;
       bool repaired = false;
       std::string mended;
@@ -1236,17 +1263,14 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
         r_.Line(Fmt("'%s' belongs to another file and is skipped.", path->c_str()));
         continue;
       }
-      // The stop line comes last; look at its timestamp before using a line.
+      // The stop line comes last; look at its timestamp before using a
+      // line. A part of another file is left in place, and nothing of it
+      // reaches the metafile.
       std::uint32_t ts = 0;
-      bool haveTs = false;
-      while (in.Next(chunk))
-        if (StartsWith(chunk, " stop_7+")) {
-          haveTs = StopTimestamp(std::string(Content(chunk)), ts);
-          break;
-        }
-      if (haveTs && ts && p.ts && ts != p.ts && !o_.force) {
-        r_.Alert(Fmt("'%s' carries another timestamp than the metafile. Stopped.", path->c_str()));
-        r_.Line("Use -f to apply it anyway, at the risk of spoiling the metafile.");
+      if (ReadStopTimestamp(in, ts) && ts && p.ts && ts != p.ts && !o_.force) {
+        r_.Alert(Fmt("'%s' belongs to another file: it carries another timestamp than the metafile. Stopped.",
+                     path->c_str()));
+        r_.Line("It was left in place. Use -f to apply it anyway, at the risk of spoiling the metafile.");
         return kTimestampDiffers;
       }
       in.Restart();

@@ -524,6 +524,59 @@ TEST_F(Engine, FailedWritesAreNoSuccessAndKeepTheSources) {
   }
 }
 
+// Two files of the same name and size, encoded at different times (as two
+// stations could send them): a part of one is never decoded into the
+// other. A decode stops at the first part whose timestamp differs and
+// leaves every part where it is; a waiting decode takes nothing from it.
+TEST_F(Engine, PartsOfAnotherFileAreRefused) {
+  const std::string a = RandomBytes(20000, 16), b = RandomBytes(20000, 17);
+  Write("a/data.bin", a);
+  Write("b/data.bin", b);
+  SetMtime(Dir() / "a/data.bin", ParseUtc("2024-05-06 07:08:10"));
+  SetMtime(Dir() / "b/data.bin", ParseUtc("2024-05-06 07:08:12"));
+  ASSERT_EQ(RunIn(Dir() / "a", "-y -Q -sb 5000 data.bin"), 0);  // 5 parts
+  ASSERT_EQ(RunIn(Dir() / "b", "-y -Q -sb 5000 data.bin"), 0);
+  auto part = [&](const char* from, int k) { return Read(std::string(from) + "/data.p0" + std::to_string(k)); };
+
+  struct Row {
+    int foreign;  // the part taken from b
+    const char* refused;
+  };
+  for (const Row& row : {Row{1, "data.p02"}, Row{2, "data.p02"}, Row{5, "data.p05"}}) {
+    SCOPED_TRACE(row.foreign);
+    TempDir t;
+    std::set<std::string> files{"7plus.out"};
+    for (int k = 1; k <= 5; ++k) {
+      WriteAll(t.path() / ("data.p0" + std::to_string(k)), part(k == row.foreign ? "b" : "a", k));
+      files.insert("data.p0" + std::to_string(k));
+    }
+    EXPECT_EQ(RunIn(t.path(), "-k -Q data"), 5);
+    EXPECT_EQ(FilesBelow(t.path()), files);
+    for (int k = 1; k <= 5; ++k) {
+      EXPECT_TRUE(ReadAll(t.path() / ("data.p0" + std::to_string(k))) == part(k == row.foreign ? "b" : "a", k));
+    }
+    const std::string report = ReadAll(t.path() / "7plus.out");
+    EXPECT_NE(report.find(std::string("'") + row.refused + "' belongs to another file"), std::string::npos) << report;
+    EXPECT_EQ(report.find("successful"), std::string::npos);
+  }
+
+  TempDir t;
+  for (int k = 1; k <= 5; ++k) WriteAll(t.path() / ("data.p0" + std::to_string(k)), part("a", k));
+  auto p03 = Lines(part("a", 3));
+  Spoil(p03[6]);
+  WriteAll(t.path() / "data.p03", Join(p03));
+  ASSERT_EQ(RunIn(t.path(), "-k -Q data"), 11);
+  const std::string meta = ReadAll(t.path() / "data.7mf"), index = ReadAll(t.path() / "data.7ix");
+  WriteAll(t.path() / "data.p03", part("b", 3));
+  EXPECT_EQ(RunIn(t.path(), "-k -Q data"), 18);
+  EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "data.7mf", "data.7ix", "data.err", "data.p03"}));
+  EXPECT_TRUE(ReadAll(t.path() / "data.7mf") == meta);
+  EXPECT_TRUE(ReadAll(t.path() / "data.7ix") == index);
+  WriteAll(t.path() / "data.p03", part("a", 3));  // its own part completes it
+  EXPECT_EQ(RunIn(t.path(), "-k -Q data"), 0);
+  EXPECT_TRUE(ReadAll(t.path() / "data.bin") == a);
+}
+
 // The servers take the decoded file's name from the success line, up to
 // its "',", so the line counts only if it lands whole. Otherwise the call
 // fails, no piece of the line is left, the decoded file is taken back and
