@@ -22,6 +22,8 @@ class NewMessage {
   // Closes the message; one that was not written completely is deleted, so
   // that the host never sends half a message. True when it is complete.
   bool Finish();
+  // Deletes the message: something that belongs in it could not be had.
+  void Abandon() { file_.Abandon(); }
 
  private:
   ServerRun* run_ = nullptr;

@@ -34,9 +34,9 @@ bool RequestCorrection(RunContext& run, const std::string& received, const std::
   if (requested) {
     request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(),
                          run.header.fromBbs.c_str(), reportName.c_str(), run.bid.c_str()));
-    requested = AppendFileBytes(run.Os(), reportPath, request.Text()) == CopyOutcome::Copied;
+    if (AppendFileBytes(run.Os(), reportPath, request.Text()) != CopyOutcome::Copied) request.Abandon();
     request.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
-    requested = request.Finish() && requested;
+    requested = request.Finish();
   }
   // The id counts once the request is complete; nothing is read from it
   // between the header and here.

@@ -19,11 +19,10 @@ bool Do7Ack(RunContext& run) {
   reply.Write(Format("Complete file received at %02d:%02d - %2d %s %d \n\n", now.hour, now.minute,
                      now.day, MonthAbbreviation(now.month), now.year));
   // No ack.txt is no error: the reply then carries no operator text.
-  bool complete =
-      AppendFileBytes(run.Os(), run.env.serverFolder + "\\ack.txt", reply.Text()) != CopyOutcome::Failed;
+  if (AppendFileBytes(run.Os(), run.env.serverFolder + "\\ack.txt", reply.Text()) == CopyOutcome::Failed)
+    reply.Abandon();
   reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
-  complete = reply.Finish() && complete;
-  if (!complete) {
+  if (!reply.Finish()) {
     DebugLog(run, "Couldn't write the 7+ACK for " + run.sevenPlusName + " completely\n");
     return false;
   }

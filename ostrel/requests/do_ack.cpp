@@ -86,11 +86,10 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
   reply.Write(Format("\n%s %02d:%02d on %d %s %d\n\n", text.c_str(), now.hour, now.minute, now.day,
                      MonthAbbreviation(now.month), now.year));
   // No ack.txt is no error: the reply then carries no operator text.
-  bool complete =
-      AppendFileBytes(run.Os(), serverFolder + "\\ack.txt", reply.Text()) != CopyOutcome::Failed;
+  if (AppendFileBytes(run.Os(), serverFolder + "\\ack.txt", reply.Text()) == CopyOutcome::Failed)
+    reply.Abandon();
   reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
-  complete = reply.Finish() && complete;
-  if (!complete) {
+  if (!reply.Finish()) {
     DebugLog(run, "Couldn't write the acknowledgement " + reply.Name().path + " completely\n");
     return;
   }

@@ -1,0 +1,198 @@
+// Every step of a run that writes, made to fail the way a full or failing
+// disk makes it fail: the received message is still there or completely
+// archived, no half-written file is left for the host or a later run to take
+// as whole, and the run report counts only what was written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/text_util.h"
+#include "ostrel/run/program_entry.h"
+#include "platform/fake/faulty_platform.h"
+#include "station_fixture.h"
+
+namespace {
+
+using Op = FaultyPlatform::Op;
+
+const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
+const char kLastFooterLine[] = "by the Ostrel authors.\r\n";
+
+std::string ReadNative(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+enum class Fate { Kept, Archived };
+
+struct Row {
+  const char* step;
+  FaultyPlatform::Fault fault;
+  Fate fate;
+  const char* logSays;  // what the debug log must tell of it (nothing: "")
+};
+
+class NothingLostTest : public StationTest {
+ protected:
+  NothingLostTest() {
+    engineInUse = &realEngine;
+    EnableDebug();
+  }
+
+  // Delivers a personal message from N1ABC that carries `payload` and runs
+  // Ostrel on the faulty platform.
+  void RunWithFault(const FaultyPlatform::Fault& fault, const std::string& payload) {
+    message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFile for you\nHere it comes:\n\n") + payload +
+              Crlf("\n73 de N1ABC\n");
+    Write("mail/receive/N0CALL/msg.txt", message);
+    FaultyPlatform faulty(platform);
+    faulty.Add(fault);
+    RunOstrelDriver(faulty, realEngine, "C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt KR0041");
+    struck = faulty.struck;
+  }
+
+  // The checks every row must pass; `what` names the row.
+  void ExpectNothingLost(const std::string& what, Fate fate, const std::string& logSays = "") {
+    EXPECT_FALSE(struck.empty()) << what << ": the fault never struck";
+    const std::string log = Lf(Read("servers/receive/Ostrel.log"));
+    EXPECT_NE(log.find(logSays), std::string::npos) << what << ": the debug log does not say '" << logSays << "'";
+    std::filesystem::remove(Native("servers/receive/Ostrel.log"));
+    const std::vector<std::string> archived =
+        Has("archive/7plus") ? Files("archive/7plus") : std::vector<std::string>{};
+    if (fate == Fate::Kept) {
+      EXPECT_TRUE(Read("mail/receive/N0CALL/msg.txt") == message) << what << ": the message is not kept";
+    } else {
+      ASSERT_EQ(archived.size(), 1u) << what;
+      EXPECT_TRUE(Read("archive/7plus/" + archived[0]) == message) << what << ": the archive copy";
+    }
+    for (const std::string& name : archived)
+      EXPECT_TRUE(Read("archive/7plus/" + name) == message) << what << ": a partial archive copy";
+
+    // No temporary or half-written file anywhere.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Native(""))) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name.rfind("~$", 0), 0u) << what << ": left " << entry.path();
+    }
+    int notes = 0, replies = 0;
+    for (const char* folder : {"mail/receive/N0CALL", "mail/send"}) {
+      for (const std::string& name : Files(folder)) {
+        if (name == "msg.txt") continue;
+        const std::string text = Read(std::string(folder) + "/" + name);
+        EXPECT_TRUE(text.size() >= sizeof kLastFooterLine - 1 &&
+                    text.compare(text.size() - (sizeof kLastFooterLine - 1), std::string::npos,
+                                 kLastFooterLine) == 0)
+            << what << ": " << folder << "/" << name << " is not complete";
+        ++(folder[5] == 'r' ? notes : replies);
+      }
+    }
+    if (Has("servers/receive/Ostrel.rep")) {
+      EXPECT_EQ(RunReport(), std::to_string(notes) + " " + std::to_string(replies)) << what;
+    } else {
+      ASSERT_EQ(platform.messageBoxes.size(), 1u) << what << ": no report and no box";
+      EXPECT_EQ(platform.messageBoxes[0].caption, "Bad File") << what;
+    }
+    // A filed file is whole.
+    if (Has("7decode/NOTES.TXT"))
+      EXPECT_TRUE(Read("7decode/NOTES.TXT") == ReadNative(kVectors + "decode-text-single/output/notes.txt"))
+        << what << ": the filed file is not whole";
+  }
+
+  std::string message;
+  std::vector<std::string> struck;
+};
+
+// A one-part file, decoded, filed, noted, logged, acknowledged and archived.
+TEST_F(NothingLostTest, DecodingAFile) {
+  const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
+  const Row rows[] = {
+      {"extraction write", {Op::Write, "*\\7extract\\*"}, Fate::Kept, "Couldn't write C:\\KESTRUM\\7extract\\NOTES.7PL completely"},
+      {"extraction close", {Op::Close, "*\\7extract\\*"}, Fate::Kept, "Couldn't write"},
+      {"extraction put in place", {Op::Rename, "*\\7extract\\*"}, Fate::Kept, "Couldn't write"},
+      {"change into 7extract", {Op::ChangeFolder, "*7extract"}, Fate::Kept, "the engine is not run"},
+      // The message is read whole at each look: the header (1), the /ack
+      // search (2, 3 at the end), the stop line (4), the extraction (5, 6).
+      {"message read for the stop line", {Op::Read, "*\\msg.txt", 4}, Fate::Kept, "NO STOP"},
+      {"message read at the end of the extraction", {Op::Read, "*\\msg.txt", 6}, Fate::Kept,
+       "couldn't be read to its end"},
+      {"decode copy write", {Op::Write, "*\\7decode\\*"}, Fate::Archived, "Couldn't copy - NOTES.TXT"},
+      {"decode copy put in place", {Op::Rename, "*\\7decode\\*"}, Fate::Archived, "Couldn't copy"},
+      {"note create", {Op::Open, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't create a note"},
+      {"note write", {Op::Write, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the note"},
+      {"note close", {Op::Close, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the note"},
+      {"acknowledgement write", {Op::Write, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't write the 7+ACK"},
+      {"acknowledgement copy of ack.txt", {Op::Read, "*\\ack.txt"}, Fate::Kept, "Couldn't write the 7+ACK"},
+      {"7PLUS log", {Op::Write, "*\\7pluslog.txt"}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
+      {"archive folder create", {Op::CreateFolder, "*", 0}, Fate::Kept, "the message stays where it is"},
+      {"archive write", {Op::Write, "*\\archive\\7plus\\*"}, Fate::Kept, "the message stays where it is"},
+      {"archive close", {Op::Close, "*\\archive\\7plus\\*"}, Fate::Kept, "the message stays where it is"},
+      {"message delete after archiving", {Op::Delete, "*\\msg.txt"}, Fate::Kept, "Couldn't delete"},
+      {"run report write", {Op::Write, "*Ostrel.rep"}, Fate::Archived, ""},
+      {"run report put in place", {Op::Rename, "*Ostrel.rep"}, Fate::Archived, ""},
+      {"debug log write", {Op::Write, "*Ostrel.log", 3}, Fate::Archived, ""},
+  };
+  std::filesystem::remove_all(Native("archive"));  // the run creates it
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    std::filesystem::remove_all(Native("archive"));
+    for (const char* folder : {"mail/send", "mail/receive/N0CALL", "7extract", "7decode"})
+      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
+    std::filesystem::remove(Native("servers/receive/Ostrel.rep"));
+    platform.messageBoxes.clear();
+    RunWithFault(row.fault, part);
+    ExpectNothingLost(row.step, row.fate, row.logSays);
+  }
+}
+
+// A damaged last part: the operator's error note and the correction request.
+TEST_F(NothingLostTest, RequestingACorrection) {
+  const Row rows[] = {
+      {"error note write", {Op::Write, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the error note"},
+      {"request create", {Op::Open, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't write the correction request"},
+      {"request write", {Op::Write, "*\\mail\\send\\*", 2}, Fate::Kept, "Couldn't write the correction request"},
+      {"request copy of the error report", {Op::Read, "*\\7extract\\DATA.ERR"}, Fate::Kept,
+       "Couldn't write the correction request"},
+      {"7PLUS log", {Op::Write, "*\\7pluslog.txt"}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    std::filesystem::remove_all(Native("archive"));
+    std::filesystem::remove_all(Native("7extract"));
+    std::filesystem::create_directory(Native("7extract"));
+    for (const char* folder : {"mail/send", "mail/receive/N0CALL"})
+      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
+    for (int p = 1; p <= 4; ++p) {
+      const std::string name = "data.p0" + std::to_string(p);
+      Write("7extract/" + name, ReadNative(kVectors + "decode-corrupt-line/input/" + name));
+    }
+    RunWithFault(row.fault, ReadNative(kVectors + "decode-corrupt-line/input/data.p05"));
+    ExpectNothingLost(row.step, row.fate, row.logSays);
+    if (row.fate == Fate::Kept && Files("mail/send").empty()) {
+      // Without a request the received part and its report stay for the operator.
+      EXPECT_NE(Files("7extract"), std::vector<std::string>{}) << "the part and its report went";
+      EXPECT_TRUE(Has("7extract/DATA.err")) << "the error report went";
+    }
+  }
+}
+
+// With archiving off a handled message is deleted, but only once all was written.
+TEST_F(NothingLostTest, DeletingAMessageWithArchivingOff) {
+  std::string ini = Read("servers/receive/Ostrel.ini");
+  ini.replace(ini.find("archive 7plus messages = 1"), 26, "archive 7plus messages = 0");
+  Write("servers/receive/Ostrel.ini", ini);
+  const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
+
+  RunWithFault({Op::Write, "*\\7extract\\*"}, part);
+  ExpectNothingLost("extraction write", Fate::Kept, "stays where it is");
+
+  RunWithFault({Op::Delete, "*\\msg.txt"}, part);
+  EXPECT_TRUE(Has("mail/receive/N0CALL/msg.txt"));
+  EXPECT_TRUE(Has("7decode/NOTES.TXT"));
+
+  std::filesystem::remove(Native("mail/receive/N0CALL/msg.txt"));
+  RunWithFault({Op::Delete, "*\\nothing-matches*"}, part);
+  EXPECT_FALSE(Has("mail/receive/N0CALL/msg.txt"));  // everything written: deleted
+  EXPECT_FALSE(Has("archive/7plus") && !Files("archive/7plus").empty());
+}
+
+}  // namespace
