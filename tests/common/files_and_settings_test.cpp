@@ -6,6 +6,7 @@
 #include "common/host_environment.h"
 #include "common/message_files.h"
 #include "common/message_id.h"
+#include "common/new_message.h"
 #include "common/settings_reader.h"
 #include "ostrel/run/ostrel_settings.h"
 #include "platform/fake/fake_platform.h"
@@ -220,6 +221,52 @@ TEST_F(FilesTest, FreeNameForms) {
   FreeName paired = FindFreeName(run, folder, NameForm::AfterLast, NameExtensions::SrvThenTxt, ".srv");
   EXPECT_EQ(paired.value, now + 3);  // now+2 has only a .srv, yet it is taken
   EXPECT_EQ(paired.path, folder + HexName(now + 3) + ".srv");
+}
+
+// A run that writes many messages does not walk past all of them again for
+// each new one, and chooses the names a plain search chooses.
+TEST_F(FilesTest, FreeNameSearchSkipsWhatTheRunKnowsIsTaken) {
+  class CountingPlatform : public FakePlatform {
+   public:
+    using FakePlatform::FakePlatform;
+    bool Exists(const std::string& path) override {
+      ++probes;
+      if (path == hidden) {  // another program creates it right after we look
+        hidden.clear();
+        return false;
+      }
+      return FakePlatform::Exists(path);
+    }
+    int probes = 0;
+    std::string hidden;
+  };
+  CountingPlatform counting{{{'C', tree.Root()}}};
+  counting.SetNow({1998, 3, 5, 14, 7, 0});
+  const HexTime now = 573574020;
+  tree.MakeFolder("out");
+  for (HexTime i = 0; i < 5; ++i) tree.WriteFile("out/" + HexName(now + 60 * i) + ".txt", "the host's");
+  LinkedSevenPlusEngine engine;
+  ServerRun run(counting, engine);
+  constexpr int kMessages = 300;
+  for (int i = 0; i < kMessages; ++i) {
+    NewMessage message;
+    ASSERT_TRUE(message.Create(run, "C:\\out\\", NameForm::SixtyStep));
+    message.Write("x");
+    ASSERT_TRUE(message.Finish());
+    ASSERT_EQ(message.Name().value, now + 300 + 60 * static_cast<HexTime>(i)) << i;
+  }
+  // A walk past every earlier name would ask about 45 000 times.
+  EXPECT_LT(counting.probes, 3 * kMessages);
+  // A name another program takes between the search and the creation is
+  // passed over, not written into.
+  const std::string theirs = HexName(now + 60 * (kMessages + 5)) + ".txt";
+  tree.WriteFile("out/" + theirs, "another program's");
+  counting.hidden = "C:\\out\\" + theirs;
+  NewMessage late;
+  ASSERT_TRUE(late.Create(run, "C:\\out\\", NameForm::SixtyStep));
+  EXPECT_EQ(late.Name().value, now + 60 * (kMessages + 6));
+  EXPECT_EQ(tree.ReadFile("out/" + theirs), "another program's");
+  EXPECT_TRUE(counting.hidden.empty()) << "the search never looked at the name taken meanwhile";
 }
 
 TEST_F(FilesTest, RunReportAndItsFailureBox) {

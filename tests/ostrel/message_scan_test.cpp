@@ -57,16 +57,25 @@ TEST_F(ScanTest, RequestsFromTheSubjectOnAndOnlyAtTheStartOfALine) {
   }
 }
 
-TEST_F(ScanTest, TenRequestsAtMostAndAReplyForEachSurplusLine) {
-  std::string body;
-  for (int i = 1; i <= 12; ++i) body += Format("/REQFIL F%d.ZIP\n", i);
-  RunOn("files", body);
-  EXPECT_EQ(RequestLogLines(Lf(Read("request.log"))).size(), 10u);
-  std::vector<std::string> sent = Files("mail/send");
-  ASSERT_EQ(sent.size(), 2u);
-  for (const std::string& name : sent)
-    EXPECT_NE(Read("mail/send/" + name).find("Too many files requested!!"), std::string::npos);
-  EXPECT_NE(Log().find("Too many requests! (>10)\n"), std::string::npos);
+TEST_F(ScanTest, TenRequestsAtMostAndAReplyForEachSurplusLineUpToTen) {
+  for (int lines : {12, 500}) {
+    std::string body;
+    for (int i = 1; i <= lines; ++i) body += Format("/REQFIL F%d.ZIP\n", i);
+    RunOn("files", body);
+    EXPECT_EQ(RequestLogLines(Lf(Read("request.log"))).size(), 10u);
+    std::vector<std::string> sent = Files("mail/send");
+    // One reply per surplus line, but never more than ten for one message.
+    ASSERT_EQ(sent.size(), lines == 12 ? 2u : 10u);
+    for (const std::string& name : sent) {
+      EXPECT_NE(Read("mail/send/" + name).find("Too many files requested!!"), std::string::npos);
+      std::filesystem::remove(Native("mail/send/" + name));
+    }
+    EXPECT_NE(Log().find("Too many requests! (>10)\n"), std::string::npos);
+    EXPECT_EQ(Log().find("No more too-many replies") != std::string::npos, lines > 20);
+    EXPECT_EQ(RunReport(), lines == 12 ? "0 2" : "0 10");
+    std::filesystem::remove(Native("request.log"));
+    std::filesystem::remove(Native("servers/receive/Ostrel.log"));
+  }
 }
 
 TEST_F(ScanTest, AutomaticServerTakesOverTheSenderAndStopsUpperCasing) {
@@ -105,6 +114,15 @@ TEST_F(ScanTest, BadPartsStayWhereTheyAre) {
       {" go_7+. 001 of 001\n stop_7+. (..\\..\\x.exe/1) 0123\n", "BAD file name"},
       {" go_text. c:evil.cor\nx\n", "BAD file name"},
       {" go_text. ../up.cor\nx\n", "BAD file name"},
+      // Names the engine would take for something else, or for switches.
+      {" go_7+. 001 of 001\n stop_7+. (A.B.7PL/1) 0123\n", "BAD file name"},
+      {" go_7+. 001 of 001\n stop_7+. (NOTES) 0123\n", "BAD file name"},
+      {" go_7+. 001 of 001\n stop_7+. (.7PL) 0123\n", "BAD file name"},
+      {" go_text. a.c ..\nx\n", "BAD file name"},
+      {" go_text. -k.cor\nx\n", "BAD file name"},
+      {" go_text. ab,c.cor\nx\n", "BAD file name"},
+      {" go_text. conin$.cor\nx\n", "BAD file name"},
+      {" go_text. 7plus.out\nx\n", "BAD file name"},
   };
   for (const Case& c : cases) {
     std::string path = RunOn("x", c.body);
@@ -122,6 +140,55 @@ TEST_F(ScanTest, TextFilesGoToTheirHandlerByExtension) {
             " Go_Text. NOTES.TXT\nline\n\n\nOriginator : N1ABC@N9XYZ\n");  // the stop line ends the copy
   EXPECT_FALSE(Has("mail/receive/N0CALL/m.txt"));  // archived though nothing handled it
   EXPECT_TRUE(Has("archive/7plus/NOTES.TXT"));
+}
+
+// The engine decides by the whole extension: "A.C" is no correction file
+// to it, and it would encode the sender's text over a waiting part.
+TEST_F(ScanTest, OnlyNamesTheEngineTakesAsCorrectionsOrReportsAreDispatched) {
+  struct Case {
+    const char* name;
+    const char* commandLine;  // nullptr: the engine is not called
+    const char* logLine;
+  } cases[] = {
+      {"a.cor", "-k -Q A.COR", ""},
+      {"a.c0f", "-k -Q A.C0F", ""},
+      {"a.c", nullptr, ""},
+      {"a.corx", nullptr, ""},
+      {"a.err", nullptr, "Answering error reports is not built yet: A.ERR"},
+      {"a.e01", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    Write("7extract/a.7mf", "waiting");
+    RunOn("x", std::string(" go_text. ") + c.name + "\nline\n");
+    if (c.commandLine) {
+      EXPECT_EQ(engine.commandLines, std::vector<std::string>{c.commandLine}) << c.name;
+    } else {
+      EXPECT_TRUE(engine.commandLines.empty()) << c.name;
+    }
+    EXPECT_NE(Log().find(c.logLine), std::string::npos) << c.name;
+    EXPECT_FALSE(Has("mail/receive/N0CALL/m.txt")) << c.name;  // handled: archived
+    engine.commandLines.clear();
+    std::filesystem::remove_all(Native("7extract"));
+    std::filesystem::create_directory(Native("7extract"));
+    std::filesystem::remove(Native("servers/receive/Ostrel.log"));
+  }
+}
+
+TEST_F(ScanTest, NoArchiveCopyOrMessageIsWrittenOver) {
+  Write("archive/7plus/TEST.7PL", "an earlier station's message");
+  RunOn("part", kPart);
+  EXPECT_EQ(Read("archive/7plus/TEST.7PL"), "an earlier station's message");
+  EXPECT_EQ(Lf(Read("archive/7plus/TEST_1.7PL")), "P\nN0CALL\nN1ABC\nN9XYZ\npart\n" + std::string(kPart));
+  EXPECT_NE(Log().find("(as TEST_1.7PL: the name was taken)"), std::string::npos);
+
+  // A message handed over from the extract folder is not its own target.
+  const std::string message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ\npart\n" + std::string(kPart));
+  Write("7extract/TEST.7PL", message);
+  engine.commandLines.clear();
+  RunOstrel("C:\\KESTRUM\\7extract\\test.7pl KR0041");
+  EXPECT_EQ(Read("7extract/TEST.7PL"), message);
+  EXPECT_TRUE(engine.commandLines.empty());
+  EXPECT_NE(Log().find("The message is itself"), std::string::npos);
 }
 
 TEST_F(ScanTest, ArchivingOffDeletesAndMissingArchiveFoldersAreMade) {

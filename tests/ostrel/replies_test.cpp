@@ -21,7 +21,8 @@ class RepliesTest : public StationTest {
   void Prepare(RunContext& run, const std::string& language = "") {
     if (!language.empty()) Write("servers/receive/test.txt", Crlf(language));
     std::string ini = Read("servers/receive/Ostrel.ini");
-    if (!language.empty()) ini.replace(ini.find("english.txt"), 11, "test.txt");
+    if (!language.empty() && ini.find("english.txt") != std::string::npos)
+      ini.replace(ini.find("english.txt"), 11, "test.txt");
     Write("servers/receive/Ostrel.ini", ini);
     run.env.hostRoot = "C:\\KESTRUM";
     run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
@@ -112,6 +113,18 @@ TEST_F(RepliesTest, SectionRules) {
   ReadLangFile(run, "areq", out);
   out.Close();
   EXPECT_EQ(Sent(name.value), "P\nN1ABC\nN9XYZ.#NE\nEmpty\nKR0042\n\n");
+}
+
+// A "lines =" larger than the section gives the lines there are, not a
+// reply that grows without end.
+TEST_F(RepliesTest, SectionGivesNoMoreLinesThanItHolds) {
+  for (const char* after : {"[next]\nsubject = Other\n", ""}) {
+    RunContext run(platform, engine);
+    Prepare(run, std::string("[how]\nsubject = Help\nlines = 999999999\nl = one\nl = two\n") + after);
+    DoSendHow(run);
+    EXPECT_EQ(Sent(kNow), "P\nN1ABC\nN9XYZ.#NE\nHelp\nKR0041\n\none\ntwo\n" + kLongFooter) << after;
+    std::filesystem::remove(Native("mail/send/" + HexName(kNow) + ".txt"));
+  }
 }
 
 TEST_F(RepliesTest, MissingLanguageFileFallsBackToBuiltInEnglish) {
