@@ -15,6 +15,8 @@
 
 #include "src/codec.h"
 #include "src/engine.h"
+#include "src/names.h"
+#include "file_name_rule.h"
 #include "test_support.h"
 
 namespace sevenplus_test {
@@ -105,6 +107,33 @@ TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
     EXPECT_TRUE(ReadAll(t.path() / "in" / row.written) == body);
     EXPECT_EQ(SuccessLines(ReadAll(t.path() / "in" / "7plus.out")),
               (std::multiset<std::string>{std::string("Decoding successful! '") + row.written + "', 300 bytes."}));
+  }
+}
+
+// The name the engine makes up for a refused one always passes the rule,
+// and a name that passes is kept as it is.
+TEST(SafeFileName, AlwaysPassesTheRule) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"ok name.txt", "ok name.txt"},
+      {"ab,c.txt", "ab_c.txt"},
+      {"-x", "_-x"},
+      {".x", "_.x"},
+      {" x", "_ x"},
+      {"x.", "x_"},
+      {"x. .", "x___"},
+      {"...", "___"},
+      {"", "_"},
+      {"con", "_con"},
+      {"lpt1.", "lpt1_"},
+      {"CONIN$.txt", "_CONIN$.txt"},
+      {"7PLUS.OUT", "_7PLUS.OUT"},
+      {"a\tb", "a_b"},
+      {"a/b\\c:d|e", "a_b_c_d_e"},
+  };
+  for (const auto& [given, safe] : rows) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(sevenplus::SafeFileName(given), safe);
+    EXPECT_TRUE(kestrum::IsPlainFileName(sevenplus::SafeFileName(given), kestrum::NameUse::Decoded));
   }
 }
 
