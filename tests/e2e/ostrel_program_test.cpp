@@ -32,6 +32,42 @@ TEST_F(OstrelProgramTest, VersionInfoAndBadPaths) {
   ProgramRun outside = Run({"C:\\radio\\m.txt", "KR0041"});
   EXPECT_NE(outside.standardError.find("no Kestrum folder"), std::string::npos);
   EXPECT_FALSE(Has("servers/receive/Ostrel.rep"));
+
+  // A run that can do nothing says why, with the likely cause.
+  struct Case {
+    std::string path, says;
+  } cases[] = {
+      {"D:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt",
+       "ostrel: can't open the message D:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt: drive D: is not "
+       "mapped to a folder (KESTRUM_DRIVES has no entry for it"},
+      {"C:\\KESTRUM\\mail\\receive\\NOBODY\\m.txt",
+       "there is no folder " + Native("mail/receive/NOBODY")},
+      {"C:\\KESTRUM\\mail\\receive\\N0CALL\\none.txt", "there is no file " + Native("mail/receive/N0CALL/none.txt")},
+      {"C:\\KESTRUM\\mail", "is a folder, not a message file"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = Run({c.path, "KR0041"});
+    EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+    EXPECT_FALSE(Has("servers/receive/Ostrel.rep")) << c.path;
+  }
+}
+
+// Paths are never cut, and a relative one still finds the message after the
+// run has changed folders.
+TEST_F(OstrelProgramTest, LongAndRelativePaths) {
+  const std::string folder = std::string(120, 'f');
+  const std::string text = "P\nN0CALL\nN1ABC\nN9XYZ\nTest\n/ack\n";
+  Write("mail/receive/N0CALL/" + folder + "/m.txt", Crlf(text));
+  ProgramRun longPath = Run({"C:\\KESTRUM\\mail\\receive\\N0CALL\\" + folder + "\\m.txt", "KR0041"});
+  EXPECT_EQ(longPath.standardError, "");
+  EXPECT_EQ(Read("servers/receive/Ostrel.rep"), "0\r\n1\r\n");
+
+  const std::string part = " go_text. notes.txt\nline\n";
+  Receive("rel.txt", text + part);
+  ProgramRun relative = Run({"mail\\receive\\N0CALL\\rel.txt", "KR0050"}, Native(""));
+  EXPECT_EQ(relative.standardError, "");
+  EXPECT_FALSE(Has("mail/receive/N0CALL/rel.txt"));
+  EXPECT_EQ(Lf(Read("archive/7plus/NOTES.TXT")), text + part);
 }
 
 TEST_F(OstrelProgramTest, AckAndQslAreAnswered) {

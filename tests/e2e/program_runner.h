@@ -12,7 +12,13 @@ struct ProgramRun {
 
 // Runs `program` with the arguments (each passed as one word) in `folder`,
 // with KESTRUM_DRIVES="C=<driveC>" and the clock at `clock`
-// ("1998-03-05 14:07:00"; empty: the real clock).
+// ("1998-03-05 14:07:00"; empty: the real clock). With a file-size limit
+// (bytes) every write past it fails, as on a full disk (SIGXFSZ ignored).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& driveC, const std::string& folder,
-                      const std::string& clock);
+                      const std::string& clock, long fileSizeLimit = 0);
+
+// Starts such a run without waiting for it; WaitForProgram collects it.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& driveC, const std::string& folder, const std::string& clock);
+ProgramRun WaitForProgram(int pid, const std::string& folder);

@@ -96,6 +96,62 @@ TEST_F(ReceptionProgramTest, DamagedPartBringsACorrectionRequestAndTheCorrection
   EXPECT_FALSE(Has("7extract/data.err"));
 }
 
+// The built program on a disk that fills up at different points of the
+// run: the message is kept or archived whole, nothing half-written is left
+// behind, and the run report (when there is room for it) counts what was
+// written.
+TEST_F(ReceptionProgramTest, FullDiskLosesNothing) {
+  // A long subject makes the message larger than its extraction, so that
+  // one limit lets everything but the archive copy through.
+  const std::string part = Vector("decode-text-single/input/notes.7pl");
+  const std::string message =
+      Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\n" + std::string(90, 's') + "\n\n") + part;
+  // The extraction writes the part's lines with the host's line ends.
+  const long extraction =
+      static_cast<long>(Crlf(part + "\n\nOriginator : N1ABC@N9XYZ.#NE\n").size());
+  const long whole = static_cast<long>(message.size());
+  for (long limit : {100L, 250L, extraction - 1, extraction, whole - 1, whole}) {
+    SCOPED_TRACE(limit);
+    for (const char* folder : {"mail/send", "mail/receive/N0CALL", "7extract", "7decode"})
+      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
+    std::filesystem::remove_all(Native("archive"));
+    std::filesystem::remove(Native("servers/receive/Ostrel.rep"));
+    Write("mail/receive/N0CALL/msg.txt", message);
+    ProgramRun run = RunProgram(OSTREL_PROGRAM, {"C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt", "KR0041"},
+                                tree.Root(), tree.Root(), "1998-03-05 14:07:00", limit);
+    EXPECT_EQ(run.exitCode, 0);
+
+    const bool kept = Has("mail/receive/N0CALL/msg.txt");
+    if (kept) {
+      EXPECT_TRUE(Read("mail/receive/N0CALL/msg.txt") == message);
+    } else {
+      EXPECT_TRUE(Read("archive/7plus/NOTES.7PL") == message);
+      // Handled: everything made from it is there and whole.
+      EXPECT_TRUE(Read("7decode/NOTES.TXT") == Vector("decode-text-single/output/notes.txt"));
+      EXPECT_EQ(Files("mail/send").size(), 1u);
+    }
+    int notes = 0, replies = 0;
+    for (const char* folder : {"mail/receive/N0CALL", "mail/send"}) {
+      for (const std::string& name : Files(folder)) {
+        if (name == "msg.txt") continue;
+        const std::string text = Read(std::string(folder) + "/" + name);
+        EXPECT_NE(text.find("by the Ostrel authors.\r\n"), std::string::npos) << name << " is not whole";
+        ++(folder[5] == 'r' ? notes : replies);
+      }
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Native("")))
+      EXPECT_NE(entry.path().filename().string().rfind("~$", 0), 0u) << entry.path();
+    if (Has("servers/receive/Ostrel.rep"))
+      EXPECT_EQ(Lf(Read("servers/receive/Ostrel.rep")), std::to_string(notes) + "\n" + std::to_string(replies) + "\n");
+    else
+      EXPECT_NE(run.standardError.find("Bad File"), std::string::npos);
+    // Room for the extraction but not the archive copy: all was done, the
+    // message stays; with room for everything, all goes well.
+    if (limit >= extraction) EXPECT_TRUE(Has("7decode/NOTES.TXT"));
+    EXPECT_EQ(kept, limit < whole);
+  }
+}
+
 TEST_F(ReceptionProgramTest, DecodedZipArchiveIsListedInTheNote) {
   // Build a small archive and its 7PLUS part with the tools we ship.
   tree.WriteFile("work/a.txt", "hello\n");
