@@ -123,4 +123,31 @@ TEST_F(DriverTest, LogsThatCantBeOpenedDoNotStopTheRun) {
   EXPECT_EQ(Files("mail/send").size(), 1u);
 }
 
+// One run at a time: a run that finds the station held waits for it, and
+// goes on after a bounded wait rather than never answering.
+TEST_F(DriverTest, ARunWaitsForTheStationBoundedly) {
+  EnableDebug();
+  std::string path = Receive("m.txt", kPlain);
+  {
+    auto held = platform.TryLock("C:\\KESTRUM\\servers.lck");
+    ASSERT_NE(held, nullptr);
+    platform.onSleep = [&](int) {
+      if (platform.sleeps.size() == 25) held.reset();  // the other run ends after 2.5 s
+    };
+    RunOstrel(path + " KR0041");
+    EXPECT_EQ(platform.sleeps.size(), 25u);
+    EXPECT_NE(Read("servers/receive/Ostrel.log").find("Waited 2.5 s for another run to finish\r\n"),
+              std::string::npos);
+  }
+  platform.onSleep = nullptr;
+  platform.sleeps.clear();
+  auto hung = platform.TryLock("C:\\KESTRUM\\servers.lck");
+  RunOstrel(path + " KR0041");
+  EXPECT_EQ(platform.sleeps.size(), 1200u);  // two minutes in steps of 100 ms
+  EXPECT_NE(Read("servers/receive/Ostrel.log")
+                .find("Another run held the station for 120 s: going on without waiting longer\r\n"),
+            std::string::npos);
+  EXPECT_EQ(RunReport(), "0 0");
+}
+
 }  // namespace
