@@ -152,6 +152,20 @@ TEST_F(ReceptionProgramTest, FullDiskLosesNothing) {
   }
 }
 
+// A name the success line can't carry (it ends at the first comma) gets a
+// safe name from the engine, so the file announced is the file written.
+TEST_F(ReceptionProgramTest, DecodedNameWithACommaIsFiledUnderItsSafeName) {
+  tree.WriteFile("work/ab,c.txt", "the sender's text\n");
+  tree.MakeFolder("work/out");
+  ASSERT_EQ(std::system(("cd " + tree.Path("work") + " && " SEVENPLUS_PROGRAM " -y -Q -sb 5000 ab,c.txt out/ >/dev/null").c_str()), 0);
+  Write("7extract/A", "an unrelated file");
+  EXPECT_EQ(Deliver(TempTreeRead(tree.Path("work/out/ab_c.7pl"))), "1\n1\n");
+  EXPECT_EQ(Read("7decode/AB_C.TXT"), "the sender's text\n");
+  EXPECT_EQ(Read("7extract/A"), "an unrelated file");
+  EXPECT_NE(OnlyFile("mail/receive/N0CALL").find("AB_C.TXT has been successfully decoded."), std::string::npos);
+  EXPECT_NE(OnlyFile("mail/send").find("7+ACK: AB_C.TXT\n"), std::string::npos);
+}
+
 TEST_F(ReceptionProgramTest, DecodedZipArchiveIsListedInTheNote) {
   // Build a small archive and its 7PLUS part with the tools we ship.
   tree.WriteFile("work/a.txt", "hello\n");
