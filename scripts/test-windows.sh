@@ -149,24 +149,33 @@ native() { echo "${1//\\//}"; }
 passed=0 failed=0
 
 # The programs need no DLL but the system's and the engine's, and the engine
-# exports Do_7plus under its plain (cdecl) name.
-objdump=$arch-w64-mingw32-objdump
-imports=$(for f in "$bin"/*.exe "$bin"/*.dll; do [ -f "$f" ] && "$objdump" -p "$f"; done |
-          sed -n 's/^\s*DLL Name: //p' | sort -u | paste -sd' ')
-unexpected=$(tr ' ' '\n' <<<"$imports" |
-             grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|7plusdll)\.dll$' | grep . )
-exports="none built (no engine yet)"
-if [ -f "$bin/7plusdll.dll" ]; then
-  exports=$("$objdump" -p "$bin/7plusdll.dll" |
+# exports Do_7plus under its plain (cdecl) name. The stations' 32-bit build
+# is inspected on every run, also where only the 64-bit one can be run.
+inspect_dlls() {
+  local bin=$1 arch=$2 objdump=$2-w64-mingw32-objdump imports unexpected exports
+  imports=$(for f in "$bin"/*.exe "$bin"/*.dll; do [ -f "$f" ] && "$objdump" -p "$f"; done |
+            sed -n 's/^\s*DLL Name: //p' | sort -u | paste -sd' ')
+  unexpected=$(tr ' ' '\n' <<<"$imports" |
+               grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|7plusdll)\.dll$' | grep . )
+  exports=$("$objdump" -p "$bin/7plusdll.dll" 2>/dev/null |
             sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' |
             paste -sd' ')
-fi
-if [ -z "$unexpected" ] && [[ ! -f "$bin/7plusdll.dll" || "$exports" == Do_7plus ]]; then
-  passed=$((passed + 1))
-  echo "ok   DLLs: imports $imports; 7plusdll.dll exports: $exports"
-else
-  failed=$((failed + 1))
-  echo "FAIL DLLs: unexpected imports: ${unexpected:-none}; 7plusdll.dll exports: $exports"
+  if [ -n "$imports" ] && [ -z "$unexpected" ] && [ "$exports" == Do_7plus ]; then
+    passed=$((passed + 1))
+    echo "ok   $arch DLLs: imports $imports; 7plusdll.dll exports: $exports"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $arch DLLs: imports ${imports:-none}; unexpected: ${unexpected:-none}; 7plusdll.dll exports: ${exports:-none}"
+  fi
+}
+inspect_dlls "$bin" "$arch"
+if [ "$arch" != i686 ]; then
+  if scripts/build-windows.sh i686 >/dev/null; then
+    inspect_dlls build-win32/bin i686
+  else
+    failed=$((failed + 1))
+    echo "FAIL the stations' 32-bit build (scripts/build-windows.sh i686)"
+  fi
 fi
 
 # The Windows layer on its own: files, folders, listing, profile, program
