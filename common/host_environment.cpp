@@ -22,9 +22,9 @@ std::string ValueAfterEquals(const std::string& line) {
 
 bool DeriveHostRoot(const std::string& messagePath, std::string& hostRoot) {
   static const std::string kFolderName = "kestrum";
-  std::size_t at = ToLower(messagePath).find(kFolderName);
+  std::size_t at = LowerAscii(messagePath).find(kFolderName);
   if (at == std::string::npos) return false;
-  hostRoot = ToUpper(messagePath.substr(0, at + kFolderName.size()));
+  hostRoot = UpperAscii(messagePath.substr(0, at + kFolderName.size()));
   return true;
 }
 

@@ -63,7 +63,7 @@ bool SeekSection(Platform& platform, TextFile& file, const std::string& name) {
   while (NextSettingLine(file, line)) {
     if (line[0] != '[') continue;
     StripLineEnd(line);
-    if (EqualsNoCase(line, header)) return true;
+    if (EqualsIgnoringCase(line, header)) return true;
   }
   platform.ShowMessageBox("Wrong Config File Version", "Bad INI file", BoxIcon::None);
   return false;

@@ -1,14 +1,12 @@
 // Small text helpers shared by both servers. Host names and commands are
-// ASCII; letter case is folded the way the host's file system folds it.
+// ASCII; letter case is folded the way the host's file system folds it
+// (platform/ascii.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-std::string ToUpper(std::string_view text);
-std::string ToLower(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+#include "platform/ascii.h"
 
 // Removes one trailing "\n" when there is one. The host's programs drop
 // "the last character" of a line they read, which is the line end; a last

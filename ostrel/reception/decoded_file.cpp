@@ -85,7 +85,7 @@ bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& na
     if (quote == std::string::npos) continue;
     std::size_t comma = line.find(',', quote + 1);
     if (comma == std::string::npos || comma < quote + 2) continue;
-    name = ToUpper(line.substr(quote + 1, comma - quote - 2));
+    name = UpperAscii(line.substr(quote + 1, comma - quote - 2));
     found = true;
   }
   report.Close();
@@ -106,7 +106,7 @@ bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
   } else {
     std::string folder = PlaceDecodedFile(run, decodedName, note.Text());
     std::size_t dot = decodedName.find('.');
-    if (dot != std::string::npos && EqualsNoCase(decodedName.substr(dot), ".ZIP")) {
+    if (dot != std::string::npos && EqualsIgnoringCase(decodedName.substr(dot), ".ZIP")) {
       note.Write(Format("Zip Message from %s @ %s\n\n", run.header.from.c_str(),
                         run.header.fromBbs.c_str()));
       ArchiveCheck check;

@@ -74,7 +74,7 @@ bool Do7(RunContext& run) {
     ReopenDebugLog(run);
   }
 
-  if (EqualsNoCase(run.header.to, run.env.ownCall) &&
+  if (EqualsIgnoringCase(run.header.to, run.env.ownCall) &&
       run.Os().Exists(run.env.extractFolder + "\\" + base + ".ERR"))
     return RequestCorrection(run, received, base);
 

@@ -17,8 +17,8 @@ enum class AckKind { None, Ack, Qsl };
 // it), and neither side may be the SYSOP.
 bool IsEligible(const RunContext& run) {
   const std::string& to = run.header.to;
-  return StartsWithNoCase(run.env.ownCall, to) && !EqualsNoCase(to, "SYSOP") &&
-         !EqualsNoCase(run.header.from, "SYSOP");
+  return StartsWithIgnoringCase(run.env.ownCall, to) && !EqualsIgnoringCase(to, "SYSOP") &&
+         !EqualsIgnoringCase(run.header.from, "SYSOP");
 }
 
 // True when the sender is in the [ignore] section of Ostrel.ini.
@@ -30,7 +30,7 @@ bool IsIgnored(RunContext& run) {
   while (config.ReadLine(line) && !line.starts_with("[")) {
     if (line.starts_with("#")) continue;
     StripLineEnd(line);
-    if (EqualsNoCase(line, run.header.from)) return true;
+    if (EqualsIgnoringCase(line, run.header.from)) return true;
   }
   return false;
 }
@@ -49,8 +49,8 @@ AckKind FindAckRequest(RunContext& run, std::string& bbsLine) {
   while (message.ReadLine(line)) {
     std::string_view text(line);
     text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
-    if (StartsWithNoCase(text, "/ack")) return AckKind::Ack;
-    if (StartsWithNoCase(text, "/qsl")) return AckKind::Qsl;
+    if (StartsWithIgnoringCase(text, "/ack")) return AckKind::Ack;
+    if (StartsWithIgnoringCase(text, "/qsl")) return AckKind::Qsl;
   }
   return AckKind::None;
 }

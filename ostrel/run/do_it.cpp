@@ -91,12 +91,12 @@ void CloseRun(RunContext& run) {
 }  // namespace
 
 bool IsHomeBbs(const std::string& fromBbs, const std::string& entry) {
-  return !entry.empty() && StartsWithNoCase(fromBbs, entry);
+  return !entry.empty() && StartsWithIgnoringCase(fromBbs, entry);
 }
 
 void DoIt(RunContext& run) {
   if (run.commandWords.empty()) return;
-  if (EqualsNoCase(run.MessagePath(), "/info")) {
+  if (EqualsIgnoringCase(run.MessagePath(), "/info")) {
     DoInfo(run, "servers\\receive");
     return;
   }
@@ -114,7 +114,7 @@ void DoIt(RunContext& run) {
   if (!ReadHostEnvironmentPartOne(run)) return;
   const StationLock lock = LockStation(run.Os(), run.env.hostRoot);
   if (!ReadConfiguration(run)) return;
-  run.env.ownCall = ToUpper(run.env.ownCall);
+  run.env.ownCall = UpperAscii(run.env.ownCall);
   run.env.userSuffix = ReadUserSuffix(run.Os(), run.env.hostRoot);
   FormOstrelMailFolders(run.env);
 
@@ -155,10 +155,10 @@ void ServeFileRequests(RunContext& run) {
   for (const std::string& request : run.requestList) {
     std::string work = request;
     StripLineEnd(work);
-    work = ToUpper(work);
+    work = UpperAscii(work);
     RequestResult result = DoSendFile(run, work);
     std::size_t blank = work.find(' ');
-    std::string what = blank == std::string::npos ? std::string() : ToUpper(work.substr(blank + 1));
+    std::string what = blank == std::string::npos ? std::string() : UpperAscii(work.substr(blank + 1));
     const char* outcome = result == RequestResult::Sent     ? "Successfull\n"
                           : result == RequestResult::TooBig ? "Too BIG\n"
                                                             : "File Not Found!\n";

@@ -44,7 +44,7 @@ void AddRequest(RunContext& run, const std::string& text) {
     return;
   }
   for (const std::string& known : run.requestList) {
-    if (EqualsNoCase(known, text)) {
+    if (EqualsIgnoringCase(known, text)) {
       DebugLog(run, Format("Found a double request for %s\n", text.c_str()));
       return;
     }
@@ -56,7 +56,7 @@ void AddRequest(RunContext& run, const std::string& text) {
 // made upper case until an automatic server has been found.
 void ScanLine(RunContext& run, std::string& line, bool& autoServerFound) {
   if (!autoServerFound) {
-    line = ToUpper(line);
+    line = UpperAscii(line);
     for (const char* server : kAutoServers) {
       if (line.find(server) == std::string::npos) continue;
       autoServerFound = true;
@@ -82,7 +82,7 @@ ScanResult Scan(RunContext& run, TextFile& message) {
   while (haveLine) {
     if (line != "\n") {
       ScanLine(run, line, autoServerFound);
-      std::string lower = ToLower(line);
+      std::string lower = LowerAscii(line);
       Marker marker = lower.find(kTextMarker) != std::string::npos        ? Marker::TextFile
                       : lower.find(kSevenPlusMarker) != std::string::npos ? Marker::SevenPlusPart
                                                                          : Marker::None;
@@ -218,9 +218,9 @@ void ScanMessage(RunContext& run, TextFile& message) {
     DebugLog(run, "The message stays where it is\n");
     return;
   }
-  if (!EqualsNoCase(run.header.to, run.env.ownCall)) run.sendCompleteFileAck = false;
-  name = ToUpper(name);
-  run.sevenPlusName = ToUpper(run.sevenPlusName);
+  if (!EqualsIgnoringCase(run.header.to, run.env.ownCall)) run.sendCompleteFileAck = false;
+  name = UpperAscii(name);
+  run.sevenPlusName = UpperAscii(run.sevenPlusName);
 
   if (!Dispatch(run, found.marker, name)) {
     DebugLog(run, "Not everything made from the message was written: it stays where it is\n");

@@ -1,5 +1,6 @@
 #include "platform/posix/host_paths.h"
 
+#include "platform/ascii.h"
 #include "platform/posix/profile.h"
 
 #include <dirent.h>
@@ -14,8 +15,6 @@
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -47,27 +46,24 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether a folder whose modification time is `mtime`, scanned from `start`
-// on, could still change without its time moving. File systems that keep
-// nanoseconds stamp changes with a clock that advances in ticks of a few
-// milliseconds; ones that keep whole seconds (a zero nanosecond part) may
-// have a granularity of two.
-bool IsRacy(const struct timespec& mtime, const struct timespec& start) {
-  const std::int64_t granularityNs = mtime.tv_nsec == 0 ? 2'000'000'000 : 20'000'000;
+// Whether an index of a folder whose modification time is `mtime`, built
+// from `start` (the coarse clock the kernel stamps changes with) on, could
+// miss a later change that leaves the time as it is. On a file system that
+// keeps nanoseconds that is so while the clock is still in the tick of the
+// change; one that keeps whole seconds (a zero nanosecond part) may round to
+// two, and one that keeps hundredths to ten milliseconds.
+bool IsYoung(const struct timespec& mtime, const struct timespec& start) {
+  std::int64_t granularityNs = 1;
+  if (mtime.tv_nsec == 0)
+    granularityNs = 2'000'000'000;
+  else if (mtime.tv_nsec % 10'000'000 == 0)
+    granularityNs = 10'000'000;
   const std::int64_t startNs = static_cast<std::int64_t>(start.tv_sec) * 1'000'000'000 + start.tv_nsec;
   const std::int64_t mtimeNs = static_cast<std::int64_t>(mtime.tv_sec) * 1'000'000'000 + mtime.tv_nsec;
   return startNs < mtimeNs + granularityNs;
 }
 
 }  // namespace
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 HostPaths::DriveMap HostPaths::ParseDriveMap(std::string_view text) {
   DriveMap drives;
@@ -282,84 +278,54 @@ std::optional<HostPaths::Target> HostPaths::ResolveForCreate(const std::string& 
   return target;
 }
 
-std::optional<std::string> HostPaths::LookUp(const std::string& folder,
-                                             const struct stat& folderInfo,
-                                             const std::string& name) {
-  FolderIndex* index = FreshIndex(folder, folderInfo);
-  auto it = index->names.find(LowerAscii(name));
-  if (it == index->names.end() || it->second.empty()) return std::nullopt;
+namespace {
+
+std::optional<std::string> Spelling(const std::unordered_map<std::string, std::vector<std::string>>& names,
+                                    const std::string& name) {
+  auto it = names.find(LowerAscii(name));
+  if (it == names.end() || it->second.empty()) return std::nullopt;
   const auto& spellings = it->second;
   if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return name;
   return spellings.front();
 }
 
-HostPaths::FolderIndex* HostPaths::FreshIndex(const std::string& folder,
-                                              const struct stat& folderInfo) {
-  FolderIndex& index = indexes_[folder];
-  if (index.racy || !SameTime(index.mtime, folderInfo.st_mtim)) Scan(folder, folderInfo, index);
-  return &index;
+}  // namespace
+
+std::optional<std::string> HostPaths::LookUp(const std::string& folder,
+                                             const struct stat& folderInfo,
+                                             const std::string& name) {
+  auto [it, added] = indexes_.try_emplace(folder);
+  FolderIndex& index = it->second;
+  const bool rebuilt = added || !SameTime(index.mtime, folderInfo.st_mtim);
+  if (rebuilt) Scan(folder, folderInfo, index);
+  auto found = Spelling(index.names, name);
+  if (!found && !rebuilt && index.young) {
+    Scan(folder, folderInfo, index);
+    found = Spelling(index.names, name);
+  }
+  return found;
 }
 
 void HostPaths::Scan(const std::string& folder, const struct stat& folderInfo,
                      FolderIndex& index) {
   struct timespec start {};
-  clock_gettime(CLOCK_REALTIME, &start);
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
   ++folderScans_;
   index.names.clear();
   index.mtime = folderInfo.st_mtim;
-  index.racy = IsRacy(folderInfo.st_mtim, start);
+  index.young = IsYoung(folderInfo.st_mtim, start);
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
-    index.racy = true;  // try again next time rather than trust an empty index
+    index.young = true;  // try again next time rather than trust an empty index
     return;
   }
   while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    index.names[LowerAscii(name)].push_back(std::move(name));
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    index.names[LowerAscii(entryName)].push_back(std::move(entryName));
   }
   closedir(dir);
   for (auto& [lower, spellings] : index.names) {
     if (spellings.size() > 1) std::sort(spellings.begin(), spellings.end());
   }
-}
-
-// After a change of our own the index is edited in place and takes over the
-// folder's new time, so that the change costs no rescan. Another program (or
-// a library in this process, such as the 7PLUS engine) may change the folder
-// within the same clock tick without moving its time, so while the new time
-// is that recent the index is not trusted and the next miss rescans.
-void HostPaths::Restamp(const std::string& folder, FolderIndex& index) {
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) {
-    indexes_.erase(folder);
-    return;
-  }
-  index.mtime = info.st_mtim;
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  index.racy = index.racy || IsRacy(info.st_mtim, now);
-}
-
-void HostPaths::NoteAdded(const std::string& nativeFolder, const std::string& name) {
-  auto it = indexes_.find(nativeFolder);
-  if (it == indexes_.end()) return;
-  auto& spellings = it->second.names[LowerAscii(name)];
-  if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
-    spellings.push_back(name);
-    std::sort(spellings.begin(), spellings.end());
-  }
-  Restamp(nativeFolder, it->second);
-}
-
-void HostPaths::NoteRemoved(const std::string& nativeFolder, const std::string& name) {
-  auto it = indexes_.find(nativeFolder);
-  if (it == indexes_.end()) return;
-  auto found = it->second.names.find(LowerAscii(name));
-  if (found != it->second.names.end()) {
-    auto& spellings = found->second;
-    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
-    if (spellings.empty()) it->second.names.erase(found);
-  }
-  Restamp(nativeFolder, it->second);
 }

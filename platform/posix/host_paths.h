@@ -18,12 +18,17 @@
 // Case-insensitive look-ups go through a per-folder index (lower-cased name
 // to names on disk) so that probing many absent names in a folder of
 // thousands of files costs two stat() calls and a hash look-up, not a folder
-// scan. The index is rebuilt when the folder's modification time (with
-// nanoseconds) changes; changes made through this object update it in place.
-// A folder that changed within the file system's timestamp granularity of the
-// scan is rescanned on its next look-up, so that a change in the same clock
-// tick as the scan is not missed. Names spelled exactly as on disk never
-// depend on the index: they are found by stat() first.
+// scan. Names spelled exactly as on disk never depend on the index: they are
+// found by stat() first.
+//
+// The index is built when a look-up first needs it and rebuilt when the
+// folder's modification time (with nanoseconds) has changed. A change made
+// through this object drops the folder's index (Forget); the next look-up
+// builds it anew. The file system stamps changes with a clock that moves in
+// ticks, so an index built in the same tick as the folder's last change
+// can't see a change made later in that tick (by the 7PLUS engine, say, or
+// the host): while an index is that young, a name it does not hold makes it
+// rebuild once more, and names it holds are taken from it.
 //
 // Not thread-safe: the index and the current folders belong to one thread.
 #pragma once
@@ -89,9 +94,8 @@ class HostPaths {
   };
   std::optional<Target> ResolveForCreate(const std::string& hostPath);
 
-  // Keeps the folder index current after a change made by this process.
-  void NoteAdded(const std::string& nativeFolder, const std::string& name);
-  void NoteRemoved(const std::string& nativeFolder, const std::string& name);
+  // Drops a folder's index after a change made by this process.
+  void Forget(const std::string& nativeFolder) { indexes_.erase(nativeFolder); }
 
   // Current drive and folders. These only record the state; moving the
   // process (chdir) is the caller's business.
@@ -108,7 +112,7 @@ class HostPaths {
  private:
   struct FolderIndex {
     struct timespec mtime {};
-    bool racy = true;  // mtime too close to the scan to be trusted
+    bool young = true;  // built in the tick of the folder's last change
     // lower-cased name -> the names on disk with that spelling, sorted
     std::unordered_map<std::string, std::vector<std::string>> names;
   };
@@ -119,9 +123,7 @@ class HostPaths {
   // through the index; empty when nothing in it matches.
   std::optional<std::string> LookUp(const std::string& folder, const struct stat& folderInfo,
                                     const std::string& name);
-  FolderIndex* FreshIndex(const std::string& folder, const struct stat& folderInfo);
   void Scan(const std::string& folder, const struct stat& folderInfo, FolderIndex& index);
-  void Restamp(const std::string& folder, FolderIndex& index);
   std::string RootOf(char drive) const;
   // The native spelling of the first `count` components.
   std::string NativeOf(const Location& location, std::size_t count) const;
@@ -133,6 +135,3 @@ class HostPaths {
   std::unordered_map<std::string, FolderIndex> indexes_;
   std::uint64_t folderScans_ = 0;
 };
-
-// ASCII lower case of a name (the host folds only ASCII letters).
-std::string LowerAscii(std::string_view text);

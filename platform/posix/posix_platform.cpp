@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "platform/ascii.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/profile.h"
 #include "platform/wildcard.h"
@@ -182,7 +182,7 @@ std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     flags |= mode == FileMode::Write ? O_TRUNC : mode == FileMode::Append ? O_APPEND : O_EXCL;
     fd = open(target->native.c_str(), flags, 0666);
-    if (fd >= 0 && !target->exists) paths_.NoteAdded(target->folder, target->name);
+    if (fd >= 0 && !target->exists) paths_.Forget(target->folder);
   }
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd);
@@ -198,7 +198,7 @@ bool PosixPlatform::Delete(const std::string& path) {
   if (!native || S_ISDIR(info.st_mode) || unlink(native->c_str()) != 0) return false;
   std::string folder, name;
   SplitNative(*native, folder, name);
-  paths_.NoteRemoved(folder, name);
+  paths_.Forget(folder);
   return true;
 }
 
@@ -210,8 +210,8 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
   if (!target || rename(source->c_str(), target->native.c_str()) != 0) return false;
   std::string folder, name;
   SplitNative(*source, folder, name);
-  if (*source != target->native) paths_.NoteRemoved(folder, name);
-  paths_.NoteAdded(target->folder, target->name);
+  paths_.Forget(folder);
+  paths_.Forget(target->folder);
   return true;
 }
 
@@ -227,7 +227,7 @@ std::unique_ptr<FileLock> PosixPlatform::TryLock(const std::string& path) {
   // Close-on-exec: a program started later must not inherit the lock.
   int fd = open(target->native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  if (!target->exists) paths_.NoteAdded(target->folder, target->name);
+  if (!target->exists) paths_.Forget(target->folder);
   int result;
   do {
     result = flock(fd, LOCK_EX | LOCK_NB);
@@ -242,7 +242,7 @@ std::unique_ptr<FileLock> PosixPlatform::TryLock(const std::string& path) {
 bool PosixPlatform::CreateFolder(const std::string& path) {
   auto target = paths_.ResolveForCreate(path);
   if (!target || target->exists || mkdir(target->native.c_str(), 0777) != 0) return false;
-  paths_.NoteAdded(target->folder, target->name);
+  paths_.Forget(target->folder);
   return true;
 }
 
@@ -254,7 +254,8 @@ bool PosixPlatform::RemoveFolder(const std::string& path) {
   if (!native || !S_ISDIR(info.st_mode) || rmdir(native->c_str()) != 0) return false;
   std::string folder, name;
   SplitNative(*native, folder, name);
-  paths_.NoteRemoved(folder, name);
+  paths_.Forget(folder);
+  paths_.Forget(*native);
   return true;
 }
 
@@ -279,10 +280,8 @@ std::vector<FolderEntry> PosixPlatform::ListFolder(const std::string& folder,
     entries.push_back(std::move(found));
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-    std::string lowerA = LowerAscii(a.name), lowerB = LowerAscii(b.name);
-    return lowerA != lowerB ? lowerA < lowerB : a.name < b.name;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return ListingOrder(a.name, b.name); });
   return entries;
 }
 
@@ -314,7 +313,7 @@ bool PosixPlatform::SetCurrentDrive(char letter) {
 std::string PosixPlatform::WhyMissing(const std::string& hostPath) {
   auto location = paths_.Parse(hostPath);
   if (!location) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(hostPath[0])));
+    const char letter = UpperAscii(hostPath[0]);
     std::string why = std::string("drive ") + letter + ": is not mapped to a folder";
     why += paths_.Drives().empty() ? " (KESTRUM_DRIVES is not set" : " (KESTRUM_DRIVES has no entry for it";
     return why + "; set it as in KESTRUM_DRIVES='" + letter + "=/srv/station')";

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/ascii.h"
+
 std::string_view TrimBlanks(std::string_view text) {
   const char* blanks = " \t\r\n";
   auto first = text.find_first_not_of(blanks);
@@ -10,20 +12,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-namespace {
-
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
                                             std::string_view key) {
@@ -38,13 +26,13 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
     if (line[0] == '[') {
       auto close = line.find(']');
       if (close == std::string_view::npos) continue;
-      inSection = SameName(TrimBlanks(line.substr(1, close - 1)), section);
+      inSection = EqualsIgnoringCase(TrimBlanks(line.substr(1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
     auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (!SameName(TrimBlanks(line.substr(0, equals)), key)) continue;
+    if (!EqualsIgnoringCase(TrimBlanks(line.substr(0, equals)), key)) continue;
     std::string_view value = TrimBlanks(line.substr(equals + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {

@@ -199,6 +199,16 @@ TEST_F(PlatformTest, FolderIndexFollowsTheDiskWithoutRescanning) {
   EXPECT_TRUE(platform.Exists("C:\\Box\\ENGINE.OUT"));
   ASSERT_TRUE(platform.Delete("c:\\box\\own.TXT"));
   EXPECT_FALSE(platform.Exists("C:\\Box\\OWN.TXT"));
+
+  // Our own change drops the index; once the folder's time has aged past the
+  // clock tick, the look-ups after it rebuild it once, not once each.
+  ASSERT_TRUE(WriteAll(platform, "C:\\Box\\mine.txt", FileMode::Write, "mine"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto beforeProbes = paths.FolderScans();
+  for (const char* absent : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"})
+    EXPECT_FALSE(platform.Exists(std::string("C:\\Box\\") + absent));
+  EXPECT_TRUE(platform.Exists("C:\\Box\\MINE.TXT"));
+  EXPECT_EQ(paths.FolderScans(), beforeProbes + 1);
 }
 
 TEST_F(PlatformTest, ListsFoldersByPattern) {

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_platform.h"
 
+#include "platform/ascii.h"
 #include "platform/wildcard.h"
 
 #include <algorithm>
@@ -8,14 +9,6 @@
 #include "platform/win32/win32_file.h"
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = LowerAscii(c);
-  return lower;
-}
 
 std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -222,10 +215,8 @@ std::vector<FolderEntry> Win32Platform::ListFolder(const std::string& folder,
     entries.push_back(std::move(entry));
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-    std::string lowerA = LowerAscii(a.name), lowerB = LowerAscii(b.name);
-    return lowerA != lowerB ? lowerA < lowerB : a.name < b.name;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return ListingOrder(a.name, b.name); });
   return entries;
 }
 

@@ -70,7 +70,7 @@ TEST_F(ReceptionTest, EngineRunsInTheExtractFolderAndTheFolderIsRestored) {
   EngineDecodes("nothing\r\n");
   Deliver(kPart);
   ASSERT_EQ(engine.folders.size(), 1u);
-  EXPECT_TRUE(EqualsNoCase(engine.folders[0], "C:\\KESTRUM\\7extract")) << engine.folders[0];
+  EXPECT_TRUE(EqualsIgnoringCase(engine.folders[0], "C:\\KESTRUM\\7extract")) << engine.folders[0];
   EXPECT_EQ(platform.CurrentFolder(), "C:\\KESTRUM\\mail");
 }
 

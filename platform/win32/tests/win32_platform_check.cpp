@@ -9,12 +9,12 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -43,11 +43,6 @@ std::string ReadAll(Platform& os, const std::string& path) {
 bool WriteAll(Platform& os, const std::string& path, const std::string& text, FileMode mode) {
   auto file = os.Open(path, mode);
   return file && file->Write(text.data(), text.size());
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // Each argument as "<length>:<text>\n", so empty ones and line ends show.
@@ -154,9 +149,9 @@ void CheckListing(Win32Platform& os, const std::string& dir) {
 void CheckFolders(Win32Platform& os, const std::string& dir) {
   const std::string sub = dir + "\\cwd";
   os.CreateFolder(sub);
-  Check(os.SetCurrentFolder(sub) && Lower(os.CurrentFolder()) == Lower(sub),
+  Check(os.SetCurrentFolder(sub) && EqualsIgnoringCase(os.CurrentFolder(), sub),
         "SetCurrentFolder and CurrentFolder: " + os.CurrentFolder());
-  Check(os.CurrentDrive() == static_cast<char>(std::toupper(static_cast<unsigned char>(sub[0]))),
+  Check(os.CurrentDrive() == UpperAscii(sub[0]),
         "CurrentDrive is the current folder's letter");
   Check(WriteAll(os, "rel.txt", "r", FileMode::Write) && os.Exists(sub + "\\rel.txt"),
         "a relative name is found in the current folder");
@@ -165,7 +160,7 @@ void CheckFolders(Win32Platform& os, const std::string& dir) {
   const char home = os.CurrentDrive();
   if (home != 'Z' && os.SetCurrentFolder("Z:\\")) {
     Check(os.CurrentDrive() == 'Z', "SetCurrentFolder changes the drive");
-    Check(os.SetCurrentDrive(home) && Lower(os.CurrentFolder()) == Lower(sub),
+    Check(os.SetCurrentDrive(home) && EqualsIgnoringCase(os.CurrentFolder(), sub),
           "SetCurrentDrive comes back to the drive's last folder: " + os.CurrentFolder());
   }
   os.SetCurrentFolder(dir);
