@@ -65,26 +65,37 @@ bool IsYoung(const struct timespec& mtime, const struct timespec& start) {
 
 }  // namespace
 
-HostPaths::DriveMap HostPaths::ParseDriveMap(std::string_view text) {
+HostPaths::DriveMap HostPaths::ParseDriveMap(std::string_view text,
+                                             std::vector<std::string>* problems) {
   DriveMap drives;
+  auto complain = [problems](const std::string& problem) {
+    if (problems) problems->push_back(problem);
+  };
   while (!text.empty()) {
     auto end = text.find(';');
     std::string_view entry = TrimBlanks(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (entry.empty()) continue;
     auto equals = entry.find('=');
-    if (equals == std::string_view::npos) continue;
     std::string_view letter = TrimBlanks(entry.substr(0, equals));
-    std::string root(TrimBlanks(entry.substr(equals + 1)));
-    if (letter.size() != 1 || !IsLetter(letter[0]) || root.empty() || root[0] != '/') continue;
+    std::string root(equals == std::string_view::npos ? std::string_view{}
+                                                      : TrimBlanks(entry.substr(equals + 1)));
+    if (letter.size() != 1 || !IsLetter(letter[0]) || root.empty() || root[0] != '/') {
+      complain("'" + std::string(entry) + "' is no drive mapping (write it as C=/native/folder)");
+      continue;
+    }
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    drives[UpperAscii(letter[0])] = root;
+    const char drive = UpperAscii(letter[0]);
+    auto [it, added] = drives.emplace(drive, root);
+    if (!added && it->second != root)
+      complain(std::string("drive ") + drive + ": is mapped twice; " + it->second + " is used, not " + root);
   }
   return drives;
 }
 
-HostPaths::DriveMap HostPaths::DriveMapFromEnvironment() {
+HostPaths::DriveMap HostPaths::DriveMapFromEnvironment(std::vector<std::string>* problems) {
   const char* text = std::getenv("KESTRUM_DRIVES");
-  return text ? ParseDriveMap(text) : DriveMap{};
+  return text ? ParseDriveMap(text, problems) : DriveMap{};
 }
 
 HostPaths::HostPaths(DriveMap drives) {

@@ -49,11 +49,15 @@ class HostPaths {
   // for "/" itself).
   using DriveMap = std::map<char, std::string>;
 
-  // Parses "C=/srv/station;D=/mnt/files". Letters may be lower case; blanks
-  // around entries are ignored, and so are malformed entries.
-  static DriveMap ParseDriveMap(std::string_view text);
+  // Parses "C=/srv/station;D=/mnt/files": the one reading of a drive map
+  // for the servers and the archive checker. Letters may be lower case and
+  // blanks around entries and around '=' don't matter. An entry that is no
+  // mapping is skipped; a letter given twice keeps its first folder. Each
+  // such problem is described in *problems when given, so that a program can
+  // tell the operator instead of losing a drive silently.
+  static DriveMap ParseDriveMap(std::string_view text, std::vector<std::string>* problems = nullptr);
   // The map in the environment variable KESTRUM_DRIVES (empty when unset).
-  static DriveMap DriveMapFromEnvironment();
+  static DriveMap DriveMapFromEnvironment(std::vector<std::string>* problems = nullptr);
 
   // The current drive and folder start as the process's working directory:
   // inside a mapped drive that drive and folder, otherwise the native folder.

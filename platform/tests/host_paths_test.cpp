@@ -134,6 +134,14 @@ TEST_F(PathsTest, TakesTheDriveMapFromTheEnvironment) {
   // that are no drive mapping are skipped.
   EXPECT_EQ(HostPaths::ParseDriveMap(" c = /srv/x/ ;;junk;1=/y;E=relative;F=;G=/"),
             (HostPaths::DriveMap{{'C', "/srv/x"}, {'G', "/"}}));
+  // A letter given twice keeps its first folder; every entry that loses
+  // something is described for the operator.
+  std::vector<std::string> problems;
+  EXPECT_EQ(HostPaths::ParseDriveMap("C=/a; c=/b ;C=/a/;junk", &problems),
+            (HostPaths::DriveMap{{'C', "/a"}}));
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "drive C: is mapped twice; /a is used, not /b",
+                          "'junk' is no drive mapping (write it as C=/native/folder)"}));
 
   std::string map = "C=" + tree.Path("c") + ";D=" + tree.Path("d");
   ASSERT_EQ(setenv("KESTRUM_DRIVES", map.c_str(), 1), 0);

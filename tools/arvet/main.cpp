@@ -8,9 +8,13 @@
 #include "report.h"
 #include "zip_listing.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <system_error>
+#include <string>
+#include <vector>
+
+#include "platform/posix/host_paths.h"
 
 namespace {
 
@@ -25,12 +29,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: arvet <archive path> <report folder>\n");
     return kNoReport;
   }
-  const char* drives_env = std::getenv("KESTRUM_DRIVES");
-  const std::string_view drives = drives_env ? drives_env : "";
+  std::vector<std::string> drive_problems;
+  HostPaths paths(HostPaths::DriveMapFromEnvironment(&drive_problems));
+  for (const std::string& problem : drive_problems)
+    std::fprintf(stderr, "arvet: KESTRUM_DRIVES: %s\n", problem.c_str());
 
-  const auto folder = arvet::resolve_host_path(argv[2], drives);
-  std::error_code ec;
-  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+  struct stat info {};
+  const auto folder = paths.ResolveExisting(argv[2], &info);
+  if (!folder || !S_ISDIR(info.st_mode)) {
     std::fprintf(stderr, "arvet: report folder %s does not exist\n", argv[2]);
     return kNoReport;
   }
@@ -38,7 +44,7 @@ int main(int argc, char** argv) {
   std::string status;
   std::vector<arvet::Member> members;
   int result = kListed;
-  if (const auto archive = arvet::resolve_host_path(argv[1], drives); !archive) {
+  if (const auto archive = paths.ResolveExisting(argv[1]); !archive) {
     status = "ERROR cannot open archive";
     result = kArchiveError;
   } else if (auto listing = arvet::list_archive(*archive); auto* error = std::get_if<arvet::ListingError>(&listing)) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_paths.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -195,6 +197,26 @@ TEST_F(ArvetTool, WritesNothingWithoutAnExistingReportFolder) {
 
   EXPECT_TRUE(fs::is_empty(receive_));
   EXPECT_FALSE(fs::exists(root_ / "kestrum" / "servers" / "nowhere"));
+}
+
+// The checker reads KESTRUM_DRIVES with the servers' own code, so a map the
+// servers take is one it takes too: blanks, a second entry after "; ", and
+// a letter given twice (the first folder counts, and both say so).
+TEST_F(ArvetTool, ReadsTheDriveMapAsTheServersDo) {
+  make_zip(decode_ / "test.zip", {{"a.txt", "a", true}});
+  fs::create_directories(root_ / "other");
+  const std::string root = root_.string(), other = (root_ / "other").string();
+  for (const std::string& map : {"C = " + root, "D=" + other + "; C=" + root, "C=" + root + ";C=" + other}) {
+    setenv("KESTRUM_DRIVES", map.c_str(), 1);
+    fs::remove(receive_ / "arvet.rep");
+    EXPECT_EQ(run(R"(C:\KESTRUM\7decode\TEST.ZIP)", kReceive), 0) << map;
+    EXPECT_EQ(report().size(), 2u) << map;
+    HostPaths::DriveMap servers = HostPaths::ParseDriveMap(map);
+    EXPECT_EQ(servers.at('C'), root) << map;
+  }
+  std::vector<std::string> problems;
+  HostPaths::ParseDriveMap("C=" + root + ";C=" + other + ";junk", &problems);
+  EXPECT_EQ(problems.size(), 2u);
 }
 
 }  // namespace
