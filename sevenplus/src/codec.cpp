@@ -279,6 +279,19 @@ bool RepairLine(std::string& line, bool markedLine) {
   return false;
 }
 
+bool CheckOrRepairCodeLine(std::string_view received, std::string& mended, SoundLine& sound) {
+  sound.repaired = false;
+  if (CheckCodeLine(received, &sound.number)) {
+    sound.text = received;
+    return true;
+  }
+  mended.assign(received);
+  if (!RepairLine(mended, false) || !CheckCodeLine(mended, &sound.number)) return false;
+  sound.text = mended;
+  sound.repaired = true;
+  return true;
+}
+
 std::uint16_t TextCrcChunk(std::uint16_t reg, std::string_view chunk) {
   if (!chunk.empty()) reg = CrcRun(reg, chunk.data(), chunk.size() - 1);
   return CrcStep(reg, '\n');

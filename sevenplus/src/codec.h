@@ -48,6 +48,18 @@ bool HasMarker(std::string_view line);
 // replaced by the mended 69-character text.
 bool RepairLine(std::string& line, bool markedLine);
 
+// A received code line found sound: as it came, or once mended.
+struct SoundLine {
+  std::string_view text;  // the line as received, or the mended text
+  unsigned number = 0;    // the line number it carries
+  bool repaired = false;
+};
+// Checks a received code line (without its terminator); one that is not
+// sound is mended with RepairLine and checked again. A mended text is kept
+// in `mended`, which must outlive `sound`. False if the line is neither
+// sound nor mendable.
+bool CheckOrRepairCodeLine(std::string_view received, std::string& mended, SoundLine& sound);
+
 // Text CRC: feeds one chunk as the reader hands it over (at most 80
 // bytes, a line end stored as '\n'): all bytes but the last, then a '\n'.
 std::uint16_t TextCrcChunk(std::uint16_t reg, std::string_view chunk);

@@ -57,6 +57,24 @@ EncodedNames MakeNames(const std::string& fileName) {
   return n;
 }
 
+std::string Base83Of(const std::string& name83) {
+  std::size_t dot = name83.rfind('.');
+  return dot == std::string::npos ? name83 : name83.substr(0, dot);
+}
+
+bool Valid83Word(std::string_view word) {
+  if (word.empty() || word.size() > 12) return false;
+  for (char c : word) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u > 0x7E || std::strchr("/\\:*?\"<>|", c)) return false;
+  }
+  return true;
+}
+
+bool IsDecodedFileName(const std::string& name) {
+  return kestrum::IsPlainFileName(name, kestrum::NameUse::Decoded);
+}
+
 std::string SafeFileName(std::string name) {
   using kestrum::NameUse;
   if (kestrum::IsPlainFileName(name, NameUse::Decoded)) return name;

@@ -1,8 +1,10 @@
 // File names: the 8.3 name an encoder derives from the original's name,
-// and the safe name a received file gets when its own name is not plain.
+// the 8.3 names that arrive in headers, reports and indexes, and the safe
+// name a received file gets when its own name is not plain.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace sevenplus {
 
@@ -20,6 +22,16 @@ struct EncodedNames {
 
 // Derives the long name and the 8.3 name from a file name without folder.
 EncodedNames MakeNames(const std::string& fileName);
+
+// The part of an 8.3 name before its last dot.
+std::string Base83Of(const std::string& name83);
+
+// An 8.3 name word as received: printable, no characters that make a path.
+bool Valid83Word(std::string_view word);
+
+// The shared rule for names from remote stations, as it applies to the
+// name a decoded file is written under (blanks inside are common there).
+bool IsDecodedFileName(const std::string& name);
 
 // Whether a name from a remote station may be used is decided by the
 // shared rule (file_name_rule.h). A name it refuses for a decoded file

@@ -1,6 +1,7 @@
 // Reading and writing the text files of 7PLUS: a line reader that hands
-// lines over in pieces of bounded length, and a writer that ends lines
-// with the chosen line end and counts the bytes written.
+// lines over in pieces of bounded length, a writer that ends lines with
+// the chosen line end and counts the bytes written, the words and numbers
+// of a line, and the text CRC of error reports and correction files.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,15 @@ inline bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
+// The value of a hexadecimal digit in either case, or -1.
+int DigitValue(char c);
+
+// Parses a whole word of digits in `base` (10 or 16); no sign, no blanks.
+bool ParseNumber(std::string_view word, int base, long& out, std::size_t maxDigits = 9);
+
+// The words of a line: runs of characters between blanks.
+std::vector<std::string_view> Words(std::string_view s);
+
 // Writes lines and remembers whether every write succeeded.
 class TextWriter {
  public:
@@ -67,5 +77,28 @@ class TextWriter {
   bool ok_ = true;
   std::uint64_t count_ = 0;
 };
+
+// Writes an error report or a correction file: the lines given to Covered
+// count for the text CRC, End writes the CRC line and the stop line.
+class CrcTextWriter : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  void Covered(std::string_view line);
+  void End();
+
+ private:
+  std::uint16_t crc_ = 0;
+};
+
+// Flushes and closes a file written to; true only if every write, the
+// flush and the close went through.
+bool CloseWritten(FilePtr& f, bool written);
+
+enum class TextCheck { Ok, NoStart, NoCrc, Bad };
+
+// Checks the text CRC of an error report or a correction file: the lines
+// from the one starting with `start` to the one starting with `end`, then
+// a "CRC XXXX" line.
+TextCheck CheckTextCrc(std::FILE* f, std::string_view start, std::string_view end);
 
 }  // namespace sevenplus

@@ -1,0 +1,222 @@
+// What the engine's source files share: result codes, the report file
+// 7plus.out, the options of one call, the geometry and header of part
+// files, the pending state of a waiting decode, and the Engine that runs
+// one call. Only the engine's own files include this.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec.h"
+#include "os.h"
+#include "text.h"
+
+namespace sevenplus {
+
+enum Result : int {
+  kOk = 0,
+  kWriteError = 1,
+  kNotFound = 2,
+  kNoHeader = 3,
+  kWrongPart = 4,
+  kBadHeader = 5,
+  kBadReport = 7,
+  kTooManyParts = 8,
+  kBit8 = 9,
+  kReportWritten = 11,
+  kSizeDiffers = 15,
+  kCorrectionIncomplete = 16,
+  kTimestampDiffers = 18,
+  kEmptyFile = 20,
+};
+
+// ---------------------------------------------------------------------------
+// report.cpp: 7plus.out and the wording of its lines.
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string Fmt(const char* format, ...);
+// "1 line", "2 lines".
+std::string Plural(long n, const char* one, const char* many);
+
+class Report {
+ public:
+  // Opens 7plus.out (toFile) or reports to standard output; false if
+  // 7plus.out cannot be created.
+  bool Start(bool toFile);
+  void Line(std::string_view text = {});
+  // A line that starts with a bell, for failures an operator should notice.
+  void Alert(std::string_view text);
+  void Section(std::string_view title);
+  // Writes a success line and flushes it; false (and 7plus.out emptied)
+  // if it or anything before it did not land.
+  bool Success(std::string_view text);
+
+ private:
+  void Raw(std::string_view text);
+
+  FilePtr file_;
+  bool toStdout_ = false;
+  bool ok_ = true;
+};
+
+// ---------------------------------------------------------------------------
+// options.cpp: the switches of one call.
+
+struct PartRange {
+  long first;
+  long last;
+};
+
+struct Options {
+  bool kill = false;
+  bool killAll = false;
+  bool quiet = false;
+  bool force = false;
+  bool packetCr = false;
+  enum class Size { Default, Bytes, Lines, Parts } size = Size::Default;
+  long sizeValue = 0;
+  bool haveRange = false;
+  bool rangeBad = false;
+  std::vector<PartRange> ranges;
+  std::vector<std::string> names;
+
+  std::string LineEnd() const { return packetCr ? "\r" : os::kTextLineEnd; }
+  // Whether -r asks for part `part` (every part without -r).
+  bool WantsPart(int part) const;
+};
+
+Options ParseOptions(const std::vector<std::string>& words);
+// Bytes per part as asked for, or 0 for "the whole file in one part".
+long RequestedBlock(const Options& options, std::int64_t fileSize);
+// Byte budget of one correction file before the next one is started.
+std::uint64_t CorrectionLimit(const Options& options);
+
+// ---------------------------------------------------------------------------
+// part_header.cpp: how an original is split into parts, and the header
+// and stop lines of a part file.
+
+struct Geometry {
+  std::int64_t size = 0;
+  int linesPerPart = 0;
+  int parts = 0;
+  long totalLines = 0;
+
+  // False if the numbers are out of range or do not fit together.
+  bool Set(std::int64_t fileSize, int lines, int partCount);
+  long LinesIn(int part) const;
+  long Absolute(int part, long line) const { return static_cast<long>(part - 1) * linesPerPart + line; }
+  // Bytes of the original carried by a line (fewer in the last one).
+  std::size_t BytesOf(long absLine) const;
+};
+
+struct Header {
+  int part = 0;
+  int parts = 0;
+  std::string name83;
+  std::int64_t size = 0;
+  int linesPerPart = 0;
+  unsigned char flag = 0;
+};
+
+enum class HeaderStatus { Ok, NotFound, Bit8, Corrupt };
+
+// Reads on to the header line of a part and checks it.
+HeaderStatus ReadHeader(LineReader& in, Header& header);
+// Reads on to the part's stop line for its timestamp, then goes back to
+// just after the header line, ready for the code lines. False if the part
+// has no stop line or the line carries no timestamp.
+bool ReadStopTimestamp(LineReader& in, Header& header, std::uint32_t& timestamp);
+
+// ---------------------------------------------------------------------------
+// folder.cpp: the files of a folder whatever their letter case.
+
+class Folder {
+ public:
+  explicit Folder(std::string path);
+  std::optional<std::string> Find(const std::string& name) const;
+  // Deletes the file if present; true if one was deleted.
+  bool Delete(const std::string& name);
+  // Deletes base + single (base.7pl, base.cor, base.err), then base.<letter>01
+  // and on. Stops after `count` numbers, or, when stopOnGap, after more
+  // than ten numbers in a row are missing.
+  void DeleteSeries(const std::string& base, const char* single, char letter, int count, bool stopOnGap);
+
+ private:
+  std::string path_;
+  std::map<std::string, bool> exact_;
+  std::multimap<std::string, std::string> lower_;
+};
+
+// Where to write an output: an existing file of that name in another
+// letter case is replaced rather than joined by a second one.
+std::string OutputPath(const std::string& folder, const std::string& name);
+
+// ---------------------------------------------------------------------------
+// pending.cpp: a waiting decode — its index, its metafile and the lines
+// still missing.
+
+struct Pending {
+  std::string name83;    // lower case
+  std::string longName;  // the name the decoded file gets
+  std::uint32_t timestamp = 0;
+  Geometry geometry;
+  std::vector<unsigned char> missing;  // one flag per line of the original
+
+  long MissingCount() const;
+  // Fills in a missing line: decodes a sound code line into its place in
+  // the metafile and marks it as present. A line already present is left
+  // as it is. False (the line stays missing) if the seek or the write
+  // failed.
+  bool FillLine(std::FILE* meta, long absLine, std::string_view soundLine);
+};
+
+// Reads and checks an index; false if it is not one of ours or does not
+// make sense.
+bool ReadIndex(const std::string& path, Pending& pending);
+
+// ---------------------------------------------------------------------------
+// One call of the engine. engine.cpp dispatches; each command lives in a
+// file of its own.
+
+class Engine {
+ public:
+  explicit Engine(Options options) : options_(std::move(options)) {}
+  int Run();
+
+ private:
+  int Dispatch();
+  // encode.cpp
+  int Encode(const std::string& input, const std::string& outFolder);
+  // decode.cpp
+  int Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart);
+  int ContinuePending(const std::string& folder, const std::string& base);
+  bool Deliver(const std::string& metaPath, const std::string& target, const Pending& pending, const char* what,
+               bool indexWaits);
+  void DeleteAfterSuccess(const std::string& folder, const std::string& base, int parts);
+  std::string Target(const std::string& wanted, const Pending& pending, const std::string& base);
+  // pending.cpp
+  bool LoadPending(const std::string& indexPath, const std::string& metaPath, Pending& pending);
+  bool SavePending(const Pending& pending, const std::string& base);
+  bool CloseMetafile(FilePtr& meta, bool written, const std::string& metaPath);
+  int RebuildReport(const std::string& indexArg);
+  // apply_correction.cpp
+  int ApplyCorrection(const std::string& corArg);
+  int RunCorrections(Pending& pending, const std::string& metaPath, const std::string& folder,
+                     const std::string& base, const std::string& firstCor);
+  int FinishCorrection(Pending& pending, const std::string& metaPath, const std::string& folder,
+                       const std::string& base);
+  // make_correction.cpp
+  int MakeCorrection(const std::string& errArg, const std::string& originalArg);
+
+  Options options_;
+  Report report_;
+};
+
+}  // namespace sevenplus
