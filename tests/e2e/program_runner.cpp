@@ -1,12 +1,16 @@
 #include "e2e/program_runner.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -43,6 +47,22 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
   return pid;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits for the child until the deadline; false when it is still running.
+bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace
 
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -61,6 +81,48 @@ ProgramRun WaitForProgram(int pid, const std::string& folder) {
   text << in.rdbuf();
   result.standardError = text.str();
   std::remove(errorFile.c_str());
+  return result;
+}
+
+ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& folder,
+                      int timeoutSeconds) {
+  const char* base = std::getenv("TMPDIR");
+  std::string outputFile = std::string(base && *base ? base : "/tmp") + "/kestrum-output-XXXXXX";
+  const int output = mkstemp(outputFile.data());
+  ProgramRun result;
+  if (output < 0 || words.empty()) return result;
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (chdir(folder.c_str()) != 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 ||
+        dup2(output, 2) < 0)
+      _exit(126);
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& w : copy) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(output);
+  if (pid > 0) {
+    setpgid(pid, pid);  // also here, so that a kill below never misses the group
+    int status = 0;
+    using Clock = std::chrono::steady_clock;
+    if (!WaitUntil(pid, Clock::now() + std::chrono::seconds(timeoutSeconds), status)) {
+      result.timedOut = true;
+      kill(-pid, SIGTERM);
+      if (!WaitUntil(pid, Clock::now() + std::chrono::seconds(5), status)) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+    }
+    result.exitCode = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  result.standardError = ReadAll(outputFile);
+  std::remove(outputFile.c_str());
   return result;
 }
 

@@ -8,6 +8,7 @@
 struct ProgramRun {
   int exitCode = -1;
   std::string standardError;
+  bool timedOut = false;  // RunCommand only
 };
 
 // Runs `program` with the arguments (each passed as one word) in `folder`,
@@ -22,3 +23,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& driveC, const std::string& folder, const std::string& clock);
 ProgramRun WaitForProgram(int pid, const std::string& folder);
+
+// Runs the command words as they stand (the first found through PATH) in
+// `folder`, without touching the environment or the clock, in a process
+// group of its own; standardError holds everything it wrote to standard
+// output and standard error (kept outside `folder`). A run that has not
+// ended after `timeoutSeconds` is ended with everything in its group and
+// comes back timedOut. An exitCode of 127 means the first word could not
+// be started.
+ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& folder,
+                      int timeoutSeconds);
