@@ -18,7 +18,9 @@ const char kInfoText[] = "Ostrel is an Ack/Cor/Err/7+ & Reqfil server for Kestru
 const char kInfoCredit[] =
     "Written by the Ostrel authors as free software for Kestrum stations.\n";
 
-bool ReadHostEnvironmentPartOne(RunContext& run) {
+// The host's root and server folder from the message path, the message id
+// handed over, and who the station is: its callsign and home BBSs.
+bool FindHostRootAndStation(RunContext& run) {
   HostEnvironment& env = run.env;
   if (!DeriveHostRoot(run.MessagePath(), env.hostRoot)) {
     run.problem = "the message path " + run.MessagePath() +
@@ -32,6 +34,8 @@ bool ReadHostEnvironmentPartOne(RunContext& run) {
   return true;
 }
 
+// Ostrel.ini; the one place that stops a run for its configuration, with
+// the operator's box for each reason.
 bool ReadConfiguration(RunContext& run) {
   switch (ReadOstrelSettings(run.Os(), run.env.serverFolder, run.settings)) {
     case SettingsOutcome::Read:
@@ -45,10 +49,19 @@ bool ReadConfiguration(RunContext& run) {
       run.problem = "no configuration file " + run.settings.configPath;
       return false;
     case SettingsOutcome::WrongVersion:
+      run.Os().ShowMessageBox("Wrong Config File Version\nBad INI file", "Ostrel", BoxIcon::Error);
       run.problem = "wrong version of " + run.settings.configPath;
       return false;
   }
   return false;
+}
+
+// The folders of the user's mail, and the callsign in the letter case the
+// replies compare it in.
+void FormMailFolders(RunContext& run) {
+  run.env.ownCall = UpperAscii(run.env.ownCall);
+  run.env.userSuffix = ReadUserSuffix(run.Os(), run.env.hostRoot);
+  FormOstrelMailFolders(run.env);
 }
 
 void OpenDebugLog(RunContext& run, const StationLock& lock) {
@@ -111,12 +124,10 @@ void DoIt(RunContext& run) {
   }
   message.Close();
 
-  if (!ReadHostEnvironmentPartOne(run)) return;
+  if (!FindHostRootAndStation(run)) return;
   const StationLock lock = LockStation(run.Os(), run.env.hostRoot);
   if (!ReadConfiguration(run)) return;
-  run.env.ownCall = UpperAscii(run.env.ownCall);
-  run.env.userSuffix = ReadUserSuffix(run.Os(), run.env.hostRoot);
-  FormOstrelMailFolders(run.env);
+  FormMailFolders(run);
 
   QuotaStartOfRun(run);
   OpenLanguageFile(run);

@@ -8,10 +8,7 @@ SettingsOutcome ReadOstrelSettings(Platform& platform, const std::string& server
   settings.configPath = serverFolder + "\\Ostrel.ini";
   TextFile file;
   if (!file.Open(platform, settings.configPath, FileMode::Read)) return SettingsOutcome::Missing;
-  if (ReadIntSetting(file) != kOstrelIniVersion) {
-    platform.ShowMessageBox("Wrong Config File Version\nBad INI file", "Ostrel", BoxIcon::Error);
-    return SettingsOutcome::WrongVersion;
-  }
+  if (ReadIntSetting(file) != kOstrelIniVersion) return SettingsOutcome::WrongVersion;
   settings.ackService = ReadIntSetting(file) != 0;
   bool* const flags[] = {&settings.debug, &settings.overwriteDecoded, &settings.archiveSevenPlus,
                          &settings.longFooter, &settings.spreadHours};

@@ -101,8 +101,6 @@ TEST_F(FilesTest, OstrelSettingsByPosition) {
     EXPECT_EQ(settings.dailyPartLimit, c.limit) << c.content;
     EXPECT_EQ(settings.languageFile, c.language) << c.content;
   }
-  EXPECT_EQ(platform.messageBoxes.back().text, "Wrong Config File Version\nBad INI file");
-  EXPECT_EQ(platform.messageBoxes.back().icon, BoxIcon::Error);
   OstrelSettings none;
   tree.WriteFile("empty/x", "");
   EXPECT_EQ(ReadOstrelSettings(platform, "C:\\empty", none), SettingsOutcome::Missing);

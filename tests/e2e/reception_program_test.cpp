@@ -141,13 +141,16 @@ TEST_F(ReceptionProgramTest, FullDiskLosesNothing) {
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Native("")))
       EXPECT_NE(entry.path().filename().string().rfind("~$", 0), 0u) << entry.path();
-    if (Has("servers/receive/Ostrel.rep"))
+    if (Has("servers/receive/Ostrel.rep")) {
       EXPECT_EQ(Lf(Read("servers/receive/Ostrel.rep")), std::to_string(notes) + "\n" + std::to_string(replies) + "\n");
-    else
+    } else {
       EXPECT_NE(run.standardError.find("Bad File"), std::string::npos);
+    }
     // Room for the extraction but not the archive copy: all was done, the
     // message stays; with room for everything, all goes well.
-    if (limit >= extraction) EXPECT_TRUE(Has("7decode/NOTES.TXT"));
+    if (limit >= extraction) {
+      EXPECT_TRUE(Has("7decode/NOTES.TXT"));
+    }
     EXPECT_EQ(kept, limit < whole);
   }
 }

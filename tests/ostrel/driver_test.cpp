@@ -27,16 +27,17 @@ TEST_F(DriverTest, RunsThatEndBeforeTheReport) {
     std::function<void(TempTree&)> arrange;
     std::string commandLine;
     std::string boxCaption;  // empty: no box
+    std::string boxText;
   };
   std::string path = Receive("m.txt", kPlain);
   std::vector<Case> cases = {
       {"message missing", [](TempTree&) {}, "C:\\KESTRUM\\mail\\receive\\N0CALL\\none.txt KR1", ""},
       {"wrong version",
        [](TempTree& t) { t.WriteFile("KESTRUM/servers/receive/Ostrel.ini", "v = 17\r\n"); },
-       path + " KR1", "Ostrel"},
+       path + " KR1", "Ostrel", "Wrong Config File Version\nBad INI file"},
       {"no configuration",
        [](TempTree& t) { std::remove(t.Path("KESTRUM/servers/receive/Ostrel.ini").c_str()); },
-       path + " KR1", "Ostrel"},
+       path + " KR1", "Ostrel", "Config File Missing\nC:\\KESTRUM\\servers\\receive\\Ostrel.ini"},
   };
   for (const Case& c : cases) {
     platform.messageBoxes.clear();
@@ -50,6 +51,7 @@ TEST_F(DriverTest, RunsThatEndBeforeTheReport) {
       ASSERT_EQ(platform.messageBoxes.size(), 1u) << c.what;
       EXPECT_EQ(platform.messageBoxes[0].caption, c.boxCaption) << c.what;
       EXPECT_EQ(platform.messageBoxes[0].icon, BoxIcon::Error) << c.what;
+      EXPECT_EQ(platform.messageBoxes[0].text, c.boxText) << c.what;
     }
   }
 }
@@ -89,6 +91,7 @@ TEST_F(DriverTest, DebugLogTracesTheRunInOrder) {
       "Found sender as :- N1ABC\n"
       "Found bbs of sender as :- N9XYZ.#NE.USA.NOAM\n"
       "BBS that are counted as Local\nN0BBS\nN0BBX\n"
+      "The daily part quota is not built yet: send.bin is neither read nor written\n"
       "Mail update : 7+ Sent today 0 To send 0 : Added this run 0\n"
       "******** END of Debug info ***********\n");
   EXPECT_EQ(log, expected);
