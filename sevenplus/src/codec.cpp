@@ -1,10 +1,24 @@
 #include "codec.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace sevenplus {
 namespace {
+
+// The bytes outside the code alphabet: control characters and the blank,
+// '*', DEL, 0x91, 0x93 and 0xFD..0xFF. Written without branches, so a run
+// of bytes is checked many at a time.
+constexpr bool Foreign(unsigned char c) {
+  return (c <= 0x20) | (c == 0x2A) | (c == 0x7F) | (c == 0x91) | (c == 0x93) | (c >= 0xFD);
+}
+
+#if defined(__GNUC__)
+#define SEVENPLUS_UNROLL _Pragma("GCC unroll 68")
+#else
+#define SEVENPLUS_UNROLL
+#endif
 
 struct Tables {
   std::array<unsigned char, 216> digitChar{};
@@ -20,14 +34,8 @@ struct Tables {
 
   Tables() {
     int d = 0;
-    auto add = [&](int from, int to) {
-      for (int c = from; c <= to; ++c) digitChar[d++] = static_cast<unsigned char>(c);
-    };
-    add(0x21, 0x29);
-    add(0x2B, 0x7E);
-    add(0x80, 0x90);
-    add(0x92, 0x92);
-    add(0x94, 0xFC);
+    for (int c = 0; c < 256; ++c)
+      if (!Foreign(static_cast<unsigned char>(c))) digitChar[static_cast<std::size_t>(d++)] = static_cast<unsigned char>(c);
     charDigit.fill(kNoDigit);
     for (int i = 0; i < 216; ++i) charDigit[digitChar[i]] = static_cast<unsigned char>(i);
     for (int n = 0; n < 256; ++n) {
@@ -55,6 +63,43 @@ const Tables& T() {
   return t;
 }
 
+// Two digits at a time, each table made when first needed: an encoder
+// writes a number below 216² as two characters, least significant first;
+// a decoder reads two characters c0 c1 as the value of c0 plus 216 times
+// that of c1 (foreign characters count as kNoDigit, as one at a time).
+struct DigitPairs {
+  std::array<std::array<char, 2>, 216 * 216> chars{};
+  DigitPairs() {
+    const Tables& t = T();
+    for (std::size_t x = 0; x < chars.size(); ++x)
+      chars[x] = {static_cast<char>(t.digitChar[x % 216]), static_cast<char>(t.digitChar[x / 216])};
+  }
+};
+
+const DigitPairs& Pairs() {
+  static const DigitPairs p;
+  return p;
+}
+
+struct PairValues {
+  std::array<std::uint16_t, 1 << 16> value{};
+  PairValues() {
+    const Tables& t = T();
+    for (unsigned c0 = 0; c0 < 256; ++c0)
+      for (unsigned c1 = 0; c1 < 256; ++c1)
+        value[c0 | c1 << 8] = static_cast<std::uint16_t>(t.charDigit[c0] + 216u * t.charDigit[c1]);
+  }
+};
+
+const PairValues& Values() {
+  static const PairValues v;
+  return v;
+}
+
+inline std::uint32_t PairValue(const PairValues& p, const unsigned char* s) {
+  return p.value[static_cast<unsigned>(s[0]) | static_cast<unsigned>(s[1]) << 8];
+}
+
 inline std::uint16_t Step(const Tables& t, std::uint16_t r, unsigned char b) {
   return static_cast<std::uint16_t>(t.crc[r >> 8] ^ (((r & 0xFF) << 8) | b));
 }
@@ -62,27 +107,92 @@ inline std::uint16_t Step(const Tables& t, std::uint16_t r, unsigned char b) {
 // The register update is linear: feeding bytes b0..b7 to register r gives
 // the register fed with eight zero bytes, XOR each byte fed with the zero
 // bytes that follow it. The eight lookups do not depend on each other.
-// `step` is +1 to take the bytes forwards from p, -1 to take them backwards.
-template <int step>
 inline std::uint16_t Run8(const Tables& t, std::uint16_t r, const unsigned char* p) {
   std::uint16_t x = static_cast<std::uint16_t>(t.zeroRun[8][r & 0xFF] ^ t.zeroRun8Hi[r >> 8]);
-  for (int i = 0; i < 8; ++i) x ^= t.zeroRun[static_cast<std::size_t>(7 - i)][p[step * i]];
+  for (int i = 0; i < 8; ++i) x ^= t.zeroRun[static_cast<std::size_t>(7 - i)][p[i]];
   return x;
 }
 
-// CRC-15 over positions 66..0 in reverse order.
+// The line CRCs start from a zero register, so each is the XOR of what
+// every character contributes on its own: character c followed by j more
+// characters contributes zeroRun[j][c]. The lookups do not depend on each
+// other, unlike a register taken from step to step.
+
+// CRC-15 over positions 66..0 in reverse order: position i is followed by
+// the i positions below it.
 std::uint16_t Crc15(const char* s) {
   const Tables& t = T();
   const auto* u = reinterpret_cast<const unsigned char*>(s);
-  std::uint16_t r = 0;
-  int i = 66;
-  for (; i >= 7; i -= 8) r = Run8<-1>(t, r, u + i);
-  for (; i >= 0; --i) r = Step(t, r, u[i]);
-  return static_cast<std::uint16_t>(r & 0x7FFF);
+  std::uint16_t a = 0, b = 0;
+  SEVENPLUS_UNROLL
+  for (int i = 0; i < 66; i += 2) {
+    a ^= t.zeroRun[static_cast<std::size_t>(i)][u[i]];
+    b ^= t.zeroRun[static_cast<std::size_t>(i + 1)][u[i + 1]];
+  }
+  a ^= t.zeroRun[66][u[66]];
+  return static_cast<std::uint16_t>((a ^ b) & 0x7FFF);
 }
 
+// CRC-14 over positions 0..63 in order: position i is followed by 63 - i.
 std::uint16_t Crc14(const char* s) {
-  return static_cast<std::uint16_t>(CrcRun(0, s, 64) & 0x3FFF);
+  const Tables& t = T();
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  std::uint16_t a = 0, b = 0;
+  SEVENPLUS_UNROLL
+  for (int i = 0; i < 64; i += 2) {
+    a ^= t.zeroRun[static_cast<std::size_t>(63 - i)][u[i]];
+    b ^= t.zeroRun[static_cast<std::size_t>(62 - i)][u[i + 1]];
+  }
+  return static_cast<std::uint16_t>((a ^ b) & 0x3FFF);
+}
+
+// A group of 31 bytes is a 248-bit number cut into eight 31-bit values,
+// most significant first. Held as four 64-bit words (the last one's low
+// byte unused), value k is bits 31k..31k+30 counted from the top.
+inline std::uint64_t BigEndian(std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) return v;
+#if defined(__GNUC__)
+  return __builtin_bswap64(v);
+#else
+  std::uint64_t r = 0;
+  for (int i = 0; i < 8; ++i, v >>= 8) r = (r << 8) | (v & 0xFF);
+  return r;
+#endif
+}
+
+inline std::uint64_t LoadBig(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return BigEndian(v);
+}
+
+inline void StoreBig(std::uint64_t v, unsigned char* p) {
+  v = BigEndian(v);
+  std::memcpy(p, &v, 8);
+}
+
+// The last word is read from one byte before it, so that no byte after
+// the group is read.
+inline void SplitGroup(const unsigned char* in, std::uint32_t v[8]) {
+  const std::uint64_t w0 = LoadBig(in), w1 = LoadBig(in + 8), w2 = LoadBig(in + 16), w3 = LoadBig(in + 23) << 8;
+  constexpr std::uint64_t kMask = 0x7FFFFFFF;
+  v[0] = static_cast<std::uint32_t>(w0 >> 33);
+  v[1] = static_cast<std::uint32_t>((w0 >> 2) & kMask);
+  v[2] = static_cast<std::uint32_t>(((w0 << 29) | (w1 >> 35)) & kMask);
+  v[3] = static_cast<std::uint32_t>((w1 >> 4) & kMask);
+  v[4] = static_cast<std::uint32_t>(((w1 << 27) | (w2 >> 37)) & kMask);
+  v[5] = static_cast<std::uint32_t>((w2 >> 6) & kMask);
+  v[6] = static_cast<std::uint32_t>(((w2 << 25) | (w3 >> 39)) & kMask);
+  v[7] = static_cast<std::uint32_t>((w3 >> 8) & kMask);
+}
+
+// Writes the 31 bytes of a group and one spare byte after them.
+inline void JoinGroup(const std::uint32_t v[8], unsigned char* out) {
+  auto at = [&](int k) { return static_cast<std::uint64_t>(v[k] & 0x7FFFFFFFu); };
+  StoreBig((at(0) << 33) | (at(1) << 2) | (at(2) >> 29), out);
+  StoreBig((at(2) << 35) | (at(3) << 4) | (at(4) >> 27), out + 8);
+  StoreBig((at(4) << 37) | (at(5) << 6) | (at(6) >> 25), out + 16);
+  StoreBig((at(6) << 39) | (at(7) << 8), out + 24);
 }
 
 int StoredCrc15(unsigned char a, unsigned char b) {
@@ -116,30 +226,24 @@ std::uint16_t CrcRun(std::uint16_t reg, const void* data, std::size_t n) {
   const Tables& t = T();
   const auto* p = static_cast<const unsigned char*>(data);
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) reg = Run8<1>(t, reg, p + i);
+  for (; i + 8 <= n; i += 8) reg = Run8(t, reg, p + i);
   for (; i < n; ++i) reg = Step(t, reg, p[i]);
   return reg;
 }
 
 void EncodeCodeLine(const unsigned char* data, unsigned lineNo, char* out) {
   const Tables& t = T();
+  const DigitPairs& pairs = Pairs();
   for (int group = 0; group < 2; ++group) {
-    const unsigned char* in = data + 31 * group;
+    std::uint32_t v[8];
+    SplitGroup(data + 31 * group, v);
     char* o = out + 32 * group;
-    std::uint64_t acc = 0;
-    int bits = 0;
-    for (int i = 0; i < 31; ++i) {
-      acc = (acc << 8) | in[i];
-      bits += 8;
-      if (bits >= 31) {
-        std::uint32_t v = static_cast<std::uint32_t>((acc >> (bits - 31)) & 0x7FFFFFFFu);
-        bits -= 31;
-        acc &= (std::uint64_t{1} << bits) - 1;
-        for (int k = 0; k < 4; ++k) {
-          *o++ = static_cast<char>(t.digitChar[v % 216]);
-          v /= 216;
-        }
-      }
+    for (int k = 0; k < 8; ++k) {
+      // Four digits, least significant first: two pairs. v < 2^31, so the
+      // high pair is below 216² too.
+      const std::uint32_t high = v[k] / 46656, low = v[k] - high * 46656;
+      std::memcpy(o + 4 * k, pairs.chars[low].data(), 2);
+      std::memcpy(o + 4 * k + 2, pairs.chars[high].data(), 2);
     }
   }
   std::uint32_t v = ((lineNo & 0x1FFu) << 14) | Crc14(out);
@@ -154,8 +258,10 @@ void EncodeCodeLine(const unsigned char* data, unsigned lineNo, char* out) {
 bool CheckCodeLine(std::string_view line, unsigned* lineNo) {
   if (line.size() < 67) return false;
   const Tables& t = T();
-  for (int i = 0; i < 67; ++i)
-    if (t.charDigit[static_cast<unsigned char>(line[static_cast<std::size_t>(i)])] == kNoDigit) return false;
+  const auto* u = reinterpret_cast<const unsigned char*>(line.data());
+  unsigned char foreign = 0;  // a byte-wide flag, so the loop runs 16 bytes at a time where it can
+  for (int i = 0; i < 64; ++i) foreign |= static_cast<unsigned char>(Foreign(u[i]));
+  if (foreign | Foreign(u[64]) | Foreign(u[65]) | Foreign(u[66])) return false;
   std::uint32_t v = t.charDigit[static_cast<unsigned char>(line[64])] +
                     216u * t.charDigit[static_cast<unsigned char>(line[65])] +
                     46656u * t.charDigit[static_cast<unsigned char>(line[66])];
@@ -165,24 +271,17 @@ bool CheckCodeLine(std::string_view line, unsigned* lineNo) {
 }
 
 void DecodeCodeLine(std::string_view line, unsigned char* out) {
-  const Tables& t = T();
+  const PairValues& pairs = Values();
+  const auto* u = reinterpret_cast<const unsigned char*>(line.data());
+  unsigned char bytes[64];  // two groups of 31 bytes, each stored with one byte to spare
   for (int group = 0; group < 2; ++group) {
-    const char* in = line.data() + 32 * group;
-    unsigned char* o = out + 31 * group;
-    std::uint64_t acc = 0;
-    int bits = 0;
-    for (int k = 0; k < 8; ++k) {
-      std::uint32_t v = 0;
-      for (int d = 3; d >= 0; --d) v = v * 216 + t.charDigit[static_cast<unsigned char>(in[4 * k + d])];
-      acc = (acc << 31) | (v & 0x7FFFFFFFu);
-      bits += 31;
-      while (bits >= 8) {
-        *o++ = static_cast<unsigned char>(acc >> (bits - 8));
-        bits -= 8;
-      }
-      acc &= (std::uint64_t{1} << bits) - 1;
-    }
+    const unsigned char* in = u + 32 * group;
+    std::uint32_t v[8];
+    for (int k = 0; k < 8; ++k) v[k] = PairValue(pairs, in + 4 * k) + 46656u * PairValue(pairs, in + 4 * k + 2);
+    JoinGroup(v, bytes + 32 * group);
   }
+  std::memcpy(out, bytes, 31);
+  std::memcpy(out + 31, bytes + 32, 31);
 }
 
 void FinishMarkedLine(char* line, unsigned char flag) {

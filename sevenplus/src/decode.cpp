@@ -95,9 +95,9 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   bool haveTimestamp = false;
   bool metaOk = true;  // every write to the metafile went through
   long rebuilt = 0;
-  std::vector<char> metaBuffer(1 << 16);
   std::string chunk, mended;
   unsigned char zeros[kDataBytes] = {};
+  std::vector<unsigned char> partBytes;  // a part's lines, written to the metafile in one go
 
   for (int part = 1; metaOk && (part == 1 || part <= first.parts); ++part) {
     std::string path;
@@ -199,7 +199,6 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
         report_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
         return kWriteError;
       }
-      std::setvbuf(meta.get(), metaBuffer.data(), _IOFBF, metaBuffer.size());
     }
     used.push_back(path);
 
@@ -208,16 +207,16 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     // missing.
     const long lines = geometry.LinesIn(part);
     long last = -1;
+    partBytes.clear();
     auto putLine = [&](long line, const unsigned char* bytes) {
       const long absLine = geometry.Absolute(part, line);
-      const std::size_t count = geometry.BytesOf(absLine);
       if (!bytes) {
         bytes = zeros;
         pending.missing[static_cast<std::size_t>(absLine)] = 1;
       }
-      if (metaOk && std::fwrite(bytes, 1, count, meta.get()) != count) metaOk = false;
+      partBytes.insert(partBytes.end(), bytes, bytes + geometry.BytesOf(absLine));
     };
-    while (metaOk && in.Next(chunk)) {
+    while (in.Next(chunk)) {
       const std::string_view text = Content(chunk);
       if (StartsWith(text, " stop_7+")) break;
       SoundLine sound;
@@ -232,6 +231,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
       last = number;
     }
     for (long gap = last + 1; gap < lines; ++gap) putLine(gap, nullptr);
+    metaOk = std::fwrite(partBytes.data(), 1, partBytes.size(), meta.get()) == partBytes.size();
   }
   pending.timestamp = haveTimestamp ? timestamp : 0;
 

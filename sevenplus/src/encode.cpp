@@ -1,6 +1,7 @@
 // Encoding: splits an original into part files (base.7pl, or base.p01 and
 // on), each a header line, the long-name line in the first part, the code
 // lines and a stop line carrying the original's timestamp.
+#include <algorithm>
 #include <cstring>
 
 #include "engine_internal.h"
@@ -90,7 +91,15 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
   }
   const std::uint32_t timestamp = os::DosTime(*path);
   const std::string lineEnd = options_.LineEnd();
-  std::vector<char> outBuffer(1 << 16);
+  // A part is made in memory and written in one go.
+  std::string partText;
+  auto put = [&](std::string_view line) {
+    partText.append(line);
+    partText.append(lineEnd);
+  };
+  // A part's bytes are read in one go; a short last line is padded with
+  // zero bytes in `data`.
+  std::vector<unsigned char> partData(static_cast<std::size_t>(linesPerPart) * kDataBytes);
   unsigned char data[kDataBytes];
   char text[kLineChars + 1];
 
@@ -109,14 +118,13 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
       report_.Alert(Fmt("'%s' cannot be written. Stopped.", outPath.c_str()));
       return kWriteError;
     }
-    std::setvbuf(partFile.get(), outBuffer.data(), _IOFBF, outBuffer.size());
-    TextWriter out(partFile.get(), lineEnd);
     const long lines = geometry.LinesIn(part);
-    out.Line(MarkedLine(Fmt(" go_7+. %03d of %03d %-12s %07lld %04lX %03X (7PLUS v2.2) ", part, parts,
+    partText.clear();
+    put(MarkedLine(Fmt(" go_7+. %03d of %03d %-12s %07lld %04lX %03X (7PLUS v2.2) ", part, parts,
                             name83Up.c_str(), static_cast<long long>(size), static_cast<unsigned long>(lines * 64),
                             linesPerPart),
                         ' ', '*', text));
-    if (part == 1) out.Line(MarkedLine("/" + names.longName, '/', '*', text));
+    if (part == 1) put(MarkedLine("/" + names.longName, '/', '*', text));
     // A part that cannot be finished is removed, not left cut short.
     auto drop = [&] {
       partFile.reset();
@@ -128,23 +136,34 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
       report_.Alert(Fmt("'%s' cannot be read. Stopped.", input.c_str()));
       return kNotFound;
     }
-    for (long line = 0; line < lines && out.Ok(); ++line) {
+    const std::size_t partBytes =
+        static_cast<std::size_t>(std::min<std::int64_t>(lines * kDataBytes, size - start));
+    const std::size_t got = std::fread(partData.data(), 1, partBytes, in.get());
+    std::size_t offset = 0;
+    for (long line = 0; line < lines; ++line) {
       const std::size_t want = geometry.BytesOf(geometry.Absolute(part, line));
-      std::memset(data, 0, sizeof data);
-      if (std::fread(data, 1, want, in.get()) != want) {
+      if (offset + want > got) {
         drop();
         report_.Alert(Fmt("'%s' changed while it was read. Stopped.", input.c_str()));
         return kWriteError;
       }
-      EncodeCodeLine(data, static_cast<unsigned>(line), text);
-      out.Line(std::string_view(text, kLineChars));
+      const unsigned char* bytes = partData.data() + offset;
+      if (want < kDataBytes) {
+        std::memset(data, 0, sizeof data);
+        std::memcpy(data, bytes, want);
+        bytes = data;
+      }
+      EncodeCodeLine(bytes, static_cast<unsigned>(line), text);
+      put(std::string_view(text, kLineChars));
+      offset += want;
     }
     const std::string stop = parts == 1
                                  ? Fmt(" stop_7+. (%s.7PL) [%X]", baseUp.c_str(), timestamp)
                                  : Fmt(" stop_7+. (%s.P%02X/%02X) [%X]", baseUp.c_str(), part, parts, timestamp);
-    out.Line(MarkedLine(stop, ' ', 0xDB, text));
+    put(MarkedLine(stop, ' ', 0xDB, text));
+    const bool written = std::fwrite(partText.data(), 1, partText.size(), partFile.get()) == partText.size();
     const bool closed = std::fclose(partFile.release()) == 0;
-    if (!out.Ok() || !closed) {
+    if (!written || !closed) {
       os::Remove(outPath);
       report_.Line();
       report_.Alert(Fmt("Writing '%s' failed; it was removed. Stopped.", outPath.c_str()));

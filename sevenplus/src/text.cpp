@@ -1,17 +1,21 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec.h"
 
 namespace sevenplus {
 
-LineReader::LineReader(std::FILE* f, std::size_t maxChunk) : f_(f), max_(maxChunk), buf_(1 << 16) {}
+LineReader::LineReader(std::FILE* f, std::size_t maxChunk)
+    : f_(f), max_(maxChunk), buf_(new char[kBufferSize]), fromStart_(std::ftell(f) == 0) {}
 
 bool LineReader::Fill() {
   if (pos_ < len_) return true;
-  len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+  len_ = std::fread(buf_.get(), 1, kBufferSize, f_);
   pos_ = 0;
+  ++fills_;
+  atEnd_ = std::feof(f_) != 0;
   return len_ > 0;
 }
 
@@ -21,8 +25,16 @@ int LineReader::Peek() {
 }
 
 void LineReader::Restart() {
+  if (fromStart_ && fills_ == 1 && atEnd_) {
+    // The buffer holds the whole file: no need to read it again.
+    pos_ = 0;
+    return;
+  }
   std::fseek(f_, 0, SEEK_SET);
   pos_ = len_ = 0;
+  fromStart_ = true;
+  fills_ = 0;
+  atEnd_ = false;
 }
 
 bool LineReader::Next(std::string& chunk) {
@@ -34,10 +46,11 @@ bool LineReader::Next(std::string& chunk) {
       return true;
     }
     // Take the run of bytes up to a line end in one piece.
-    const char* begin = buf_.data() + pos_;
-    std::size_t avail = std::min(len_ - pos_, max_ - chunk.size());
-    std::size_t n = 0;
-    while (n < avail && begin[n] != '\n' && begin[n] != '\r') ++n;
+    const char* begin = buf_.get() + pos_;
+    const std::size_t avail = std::min(len_ - pos_, max_ - chunk.size());
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
+    std::size_t n = lf ? static_cast<std::size_t>(lf - begin) : avail;
+    if (const void* cr = std::memchr(begin, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
     chunk.append(begin, n);
     pos_ += n;
     if (n == avail) continue;
@@ -56,8 +69,15 @@ void TextWriter::Raw(std::string_view s) {
 }
 
 void TextWriter::Line(std::string_view s) {
-  Raw(s);
-  Raw(eol_);
+  char line[128];
+  if (s.size() + eol_.size() > sizeof line) {
+    Raw(s);
+    Raw(eol_);
+    return;
+  }
+  std::memcpy(line, s.data(), s.size());
+  std::memcpy(line + s.size(), eol_.data(), eol_.size());
+  Raw(std::string_view(line, s.size() + eol_.size()));
 }
 
 void CrcTextWriter::Covered(std::string_view line) {

@@ -27,18 +27,23 @@ class LineReader {
  public:
   explicit LineReader(std::FILE* f, std::size_t maxChunk = 80);
   bool Next(std::string& chunk);
-  // Rewinds to the start of the file.
+  // Rewinds to the start of the file. A file that fitted in the buffer
+  // whole is read again from the buffer.
   void Restart();
 
  private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
   int Peek();
   bool Fill();
 
   std::FILE* f_;
   std::size_t max_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  bool fromStart_;        // the reader began at the start of the file
+  int fills_ = 0;         // reads into the buffer since then
+  bool atEnd_ = false;    // the last read reached the end of the file
 };
 
 // The chunk without its trailing '\n'.
@@ -65,6 +70,7 @@ std::vector<std::string_view> Words(std::string_view s);
 class TextWriter {
  public:
   TextWriter(std::FILE* f, std::string lineEnd) : f_(f), eol_(std::move(lineEnd)) {}
+  // One write per line: the text and the line end together.
   void Line(std::string_view s);
   void Raw(std::string_view s);
   bool Ok() const { return ok_; }
