@@ -102,6 +102,9 @@ class Platform {
   // The path made absolute against the current drive and folder, so that it
   // names the same file after a change of folder.
   virtual std::string AbsolutePath(const std::string& path) = 0;
+  // How code in this process that takes the system's own paths (the 7PLUS
+  // engine) reaches an existing file or folder; empty when there is none.
+  virtual std::string NativePath(const std::string& hostPath) = 0;
   // The current folder as a host path, and changing it. The change also
   // moves the process, so that the 7PLUS engine works in that folder.
   virtual std::string CurrentFolder() = 0;

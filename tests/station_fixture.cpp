@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ostrel/requests/language_file.h"
 #include "ostrel/run/program_entry.h"
 
 std::string Crlf(const std::string& text) {
@@ -40,6 +41,18 @@ std::string StationTest::Receive(const std::string& name, const std::string& tex
 
 std::string StationTest::RunOstrel(const std::string& commandLine) {
   return RunOstrelDriver(platform, *engineInUse, commandLine).text;
+}
+
+void StationTest::PrepareRun(RunContext& run) {
+  run.env.hostRoot = "C:\\KESTRUM";
+  run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
+  run.env.ownCall = "N0CALL";
+  run.env.userSuffix = "\\N0CALL\\";
+  FormOstrelMailFolders(run.env);
+  ASSERT_EQ(ReadOstrelSettings(platform, run.env.serverFolder, run.settings), SettingsOutcome::Read);
+  run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
+  run.bid = "KR0041";
+  OpenLanguageFile(run);
 }
 
 void StationTest::EnableDebug() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "ostrel/run/run_context.h"
 #include "platform/fake/temp_tree.h"
 #include "scripted_engine.h"
 
@@ -32,6 +33,11 @@ class StationTest : public ::testing::Test {
 
   // Runs Ostrel's driver on a command line; returns its problem text.
   std::string RunOstrel(const std::string& commandLine);
+
+  // Fills a run as the driver has it once it has read the header of a
+  // message from N1ABC (at N9XYZ.#NE) to N0CALL: folders, settings, the
+  // language file, the id KR0041.
+  void PrepareRun(RunContext& run);
 
   // Switches the station's debug log on.
   void EnableDebug();

@@ -1,9 +1,153 @@
+#include <algorithm>
+#include <set>
+
+#include "common/file_copy.h"
+#include "common/message_id.h"
+#include "common/new_message.h"
+#include "common/text_util.h"
 #include "ostrel/reception/reception.h"
+#include "ostrel/requests/file_catalogue.h"
+#include "ostrel/requests/language_file.h"
+
+namespace {
+
+// The original's name in an error report's first line: after the first
+// ':', one blank skipped, up to the next blank.
+std::string SourceNameOf(std::string line) {
+  StripLineEnd(line);
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos) return std::string();
+  std::size_t start = colon + 1;
+  if (start < line.size() && line[start] == ' ') ++start;
+  return line.substr(start, line.find(' ', start) - start);
+}
+
+// A name the engine takes for one correction file: base.cor, base.c01 ...
+bool IsCorrectionFile(const std::string& lowerName) {
+  const std::size_t dot = lowerName.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = lowerName.substr(dot + 1);
+  return extension == "cor" || (extension.size() == 3 && extension[0] == 'c' &&
+                                std::isxdigit(static_cast<unsigned char>(extension[1])) &&
+                                std::isxdigit(static_cast<unsigned char>(extension[2])));
+}
+
+// The names in a folder, lower case, to tell afterwards what the engine made.
+std::set<std::string> NamesIn(RunContext& run, const std::string& folder) {
+  std::set<std::string> names;
+  for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
+    if (!entry.isFolder) names.insert(LowerAscii(entry.name));
+  return names;
+}
+
+// How the engine, which takes the system's own paths, reaches a file of the
+// extract folder; in quotes when it holds a blank.
+std::string EngineArgument(RunContext& run, const std::string& name) {
+  const std::string folder = run.Os().NativePath(run.env.extractFolder);
+  const bool backslashes = folder.find('\\') != std::string::npos || (folder.size() > 1 && folder[1] == ':');
+  const std::string path = folder + (backslashes ? "\\" : "/") + name;
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+// Mails one correction file to the sender. False when the reply could not
+// be written completely (it is then removed).
+bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::string& name) {
+  NewMessage reply;
+  if (!reply.Create(run, run.env.sendFolder, NameForm::SingleStep, NameExtensions::SrvThenTxt, ".srv")) {
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+    return false;
+  }
+  reply.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
+                     UpperAscii(name).c_str(), run.bid.c_str()));
+  if (AppendFileBytes(run.Os(), folder + "\\" + name, reply.Text()) != CopyOutcome::Copied) reply.Abandon();
+  reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  if (!reply.Finish()) {
+    DebugLog(run, "Couldn't write the reply with " + name + " completely\n");
+    return false;
+  }
+  IncBid(run);
+  return true;
+}
+
+}  // namespace
 
 bool DoErr(RunContext& run, const std::string& name) {
-  // Answering error reports comes with the file service; until then a
-  // received error report stays in the extract folder.
-  DebugLog(run, "Answering error reports is not built yet: " + name + " stays in " +
-                    run.env.extractFolder + "\n");
-  return true;
+  SetStatusLabel(run, "Do Error");
+  const std::string base = BaseName(name);
+  const std::string savedReport = run.env.extractFolder + "\\" + name;
+  run.sevenPlusName = SourceNameOf(run.sevenPlusName);
+
+  const FileFolder source = FindFileFolder(run, run.sevenPlusName);
+  if (source.noCatalogue) {
+    DoError(run, ProblemCode::CatalogueMissing);
+    return true;
+  }
+  if (!source.folder) {
+    run.Os().Delete(savedReport);
+    DebugLog(run, Format("\nOrigional File %s not found\n\n", name.c_str()));
+    return true;
+  }
+
+  const std::string previousFolder = run.Os().CurrentFolder();
+  const char previousDrive = run.Os().CurrentDrive();
+  std::string folder = *source.folder;
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  const bool onDrive = folder.size() > 1 && folder[1] == ':';
+  if (!run.Os().SetCurrentFolder(folder) || (onDrive && !run.Os().SetCurrentDrive(UpperAscii(folder[0])))) {
+    DebugLog(run, "Couldn't change into " + folder + ": no correction file made\n");
+    run.Os().SetCurrentFolder(previousFolder);
+    return false;
+  }
+  // The engine writes its outputs here, in a folder of the operator's: only
+  // what this call made is removed afterwards, and a file of the operator's
+  // that the engine would write over keeps it from running at all.
+  const std::set<std::string> before = NamesIn(run, folder);
+  const std::string engineBase = LowerAscii(run.sevenPlusName.substr(0, run.sevenPlusName.rfind('.')));
+  const auto wouldBeWrittenOver = [&](const std::string& file) {
+    return file == "7plus.out" || (IsCorrectionFile(file) && BaseName(file) == engineBase);
+  };
+  if (std::any_of(before.begin(), before.end(), wouldBeWrittenOver)) {
+    DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
+                      ".cor or 7plus.out): no correction file made\n");
+    run.Os().Delete(savedReport);
+    if (previousDrive != 0) run.Os().SetCurrentDrive(previousDrive);
+    run.Os().SetCurrentFolder(previousFolder);
+    return true;
+  }
+
+  const std::string commandLine = "-Q " + EngineArgument(run, base + ".err");
+  DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
+  DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
+  ReopenDebugLog(run);
+  const int result = run.engine->Do7plus(commandLine);
+  if (run.debugLog.IsOpen()) {
+    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+    DebugLog(run, "7PLUS returned :\n");
+    if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
+      DebugLog(run, "Error no return from 7PLUS\n");
+  }
+
+  std::vector<std::string> made;
+  for (const std::string& file : NamesIn(run, folder))
+    if (!before.count(file)) made.push_back(file);
+  // base.cor first, then base.c01, base.c02 ...: the order they are applied in.
+  std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
+    const bool corA = a.size() > 4 && a.compare(a.size() - 4, 4, ".cor") == 0;
+    const bool corB = b.size() > 4 && b.compare(b.size() - 4, 4, ".cor") == 0;
+    return corA != corB ? corA : a < b;
+  });
+  bool complete = true;
+  for (const std::string& file : made) {
+    if (IsCorrectionFile(file) && BaseName(file) == engineBase)
+      complete = SendCorrectionFile(run, folder, file) && complete;
+  }
+  for (const std::string& file : made) run.Os().Delete(folder + "\\" + file);
+
+  if (previousDrive != 0) run.Os().SetCurrentDrive(previousDrive);
+  run.Os().Delete(savedReport);
+  run.Os().Delete(run.env.extractFolder + "\\7plus.out");
+  if (!run.Os().SetCurrentFolder(previousFolder))
+    DebugLog(run, "Couldn't change back into " + previousFolder + "\n");
+  DebugLog(run, Format("Changed into %s\n", previousFolder.c_str()));
+  return complete;
 }

@@ -1,6 +1,8 @@
 #include "ostrel/requests/senders.h"
 
-void DoSendDir(RunContext& /*run*/) {}
-RequestResult DoSendFile(RunContext& /*run*/, std::string& /*request*/) {
+// File requests come with their own work; until then each is named in the
+// debug log so that an operator sees why nothing went out.
+RequestResult DoSendFile(RunContext& run, std::string& request) {
+  DebugLog(run, "File requests are not built yet: " + request + " gets no answer\n");
   return RequestResult::NotFound;
 }

@@ -62,6 +62,7 @@ class FaultyPlatform : public Platform {
     return inner_.ListFolder(folder, pattern);
   }
   std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
+  std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
   std::string CurrentFolder() override { return inner_.CurrentFolder(); }
   bool SetCurrentFolder(const std::string& path) override;
   char CurrentDrive() override { return inner_.CurrentDrive(); }

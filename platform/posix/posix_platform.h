@@ -70,7 +70,7 @@ class PosixPlatform : public Platform {
   std::string WhyMissing(const std::string& hostPath);
 
   // The native path of an existing file or folder; empty when there is none.
-  std::string NativePath(const std::string& hostPath);
+  std::string NativePath(const std::string& hostPath) override;
   HostPaths& Paths() { return paths_; }
 
  private:

@@ -233,6 +233,10 @@ std::string Win32Platform::AbsolutePath(const std::string& path) {
   }
 }
 
+std::string Win32Platform::NativePath(const std::string& hostPath) {
+  return Exists(hostPath) ? AbsolutePath(hostPath) : std::string();
+}
+
 std::string Win32Platform::CurrentFolder() { return CurrentDirectory(); }
 
 bool Win32Platform::SetCurrentFolder(const std::string& path) {

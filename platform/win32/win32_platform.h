@@ -53,6 +53,8 @@ class Win32Platform : public Platform {
 
   // GetFullPathName.
   std::string AbsolutePath(const std::string& path) override;
+  // The path itself, made absolute, when it exists: Windows paths are native.
+  std::string NativePath(const std::string& hostPath) override;
   std::string CurrentFolder() override;
   // Also remembers the folder for its drive, as the C runtime's chdir does,
   // so that changing to the bare drive later ("D:") comes back to it.

@@ -34,6 +34,9 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
     }
     std::vector<std::string> words;
     if (!clock.empty()) {
+      // Only the clock is pinned: files keep their real times, which the
+      // 7PLUS engine writes into correction files.
+      setenv("NO_FAKE_STAT", "1", 1);
       words = {"faketime", "-f", "@" + clock};
     }
     words.push_back(program);

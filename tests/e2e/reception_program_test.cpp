@@ -169,6 +169,61 @@ TEST_F(ReceptionProgramTest, DecodedNameWithACommaIsFiledUnderItsSafeName) {
   EXPECT_NE(OnlyFile("mail/send").find("7+ACK: AB_C.TXT\n"), std::string::npos);
 }
 
+// A file this station sent arrives damaged; the receiver's error report
+// comes back and is answered with a correction file made from the offered
+// original, which completes the receiver's file. The original and its folder
+// are left as they were.
+TEST_F(ReceptionProgramTest, ErrorReportIsAnsweredWithACorrectionFile) {
+  const std::string original = Native("../FILES/UTILS/TOOL.ZIP");
+  const auto mtime = std::filesystem::last_write_time(original);
+  const std::string bytes = TempTreeRead(original);
+  // The receiving station: the parts as they were sent, one line damaged.
+  tree.MakeFolder("remote");
+  const std::string remote = tree.Path("remote");
+  ASSERT_EQ(std::system(("cd " + remote + " && " SEVENPLUS_PROGRAM " -y -Q -sb 1000 " + original + " >/dev/null").c_str()), 0);
+  std::string part = TempTreeRead(remote + "/tool.p02");
+  const std::size_t line = part.find('\n', part.find('\n') + 1) + 1;  // the first code line
+  part.replace(line + 10, 6, "XXXXXX");
+  std::ofstream(remote + "/tool.p02", std::ios::binary) << part;
+  ASSERT_NE(std::system(("cd " + remote + " && " SEVENPLUS_PROGRAM " -k -Q tool >/dev/null").c_str()), 0);
+  const std::string report = TempTreeRead(remote + "/tool.err");
+  ASSERT_NE(report.find("7PLUS error report: TOOL.ZIP"), std::string::npos);
+
+  EXPECT_EQ(Deliver(report), "0\n1\n");
+  const std::vector<std::string> sent = Files("mail/send");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].substr(sent[0].size() - 4), ".srv");
+  const std::string reply = Lf(Read("mail/send/" + sent[0]));
+  const std::string head = "P\nN1ABC\nN9XYZ.#NE\n7+ :TOOL.COR\nKR0041\n\n";
+  ASSERT_EQ(reply.rfind(head, 0), 0u) << reply.substr(0, 200);
+  const std::string correction = reply.substr(head.size(), reply.find("\n\nThis file was generated") - head.size());
+
+  // Nothing in the operator's folder changed, and nothing is left behind.
+  EXPECT_EQ(tree.List("FILES/UTILS"), std::vector<std::string>{"TOOL.ZIP"});
+  EXPECT_TRUE(TempTreeRead(original) == bytes);
+  EXPECT_EQ(std::filesystem::last_write_time(original), mtime);
+  EXPECT_TRUE(Files("7extract").empty());
+  EXPECT_TRUE(Has("archive/7plus/TOOL.ERR"));
+
+  // The receiver applies it and has the whole file.
+  std::ofstream(remote + "/tool.cor", std::ios::binary) << correction;
+  ASSERT_EQ(std::system(("cd " + remote + " && " SEVENPLUS_PROGRAM " -k -Q tool.cor >/dev/null").c_str()), 0);
+  EXPECT_TRUE(TempTreeRead(remote + "/TOOL.ZIP") == bytes);
+
+  // A report about a file that merely lies in a catalogue folder, and one
+  // whose answer would write over a file of the operator's, get no answer.
+  ClearMail();
+  tree.WriteFile("FILES/UTILS/SECRET.ZIP", "not offered");
+  std::string unlisted = report;
+  unlisted.replace(unlisted.find("TOOL.ZIP"), 8, "SECRET.ZIP");
+  EXPECT_EQ(Deliver(unlisted), "0\n0\n");
+  tree.WriteFile("FILES/UTILS/tool.cor", "the operator's own");
+  EXPECT_EQ(Deliver(report), "0\n0\n");
+  EXPECT_EQ(TempTreeRead(Native("../FILES/UTILS/tool.cor")), "the operator's own");
+  EXPECT_TRUE(Files("mail/send").empty());
+  EXPECT_TRUE(Files("7extract").empty());
+}
+
 TEST_F(ReceptionProgramTest, DecodedZipArchiveIsListedInTheNote) {
   // Build a small archive and its 7PLUS part with the tools we ship.
   tree.WriteFile("work/a.txt", "hello\n");

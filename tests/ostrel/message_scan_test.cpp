@@ -154,7 +154,7 @@ TEST_F(ScanTest, OnlyNamesTheEngineTakesAsCorrectionsOrReportsAreDispatched) {
       {"a.c0f", "-k -Q A.C0F", ""},
       {"a.c", nullptr, ""},
       {"a.corx", nullptr, ""},
-      {"a.err", nullptr, "Answering error reports is not built yet: A.ERR"},
+      {"a.err", nullptr, "Origional File A.ERR not found"},
       {"a.e01", nullptr, ""},
   };
   for (const Case& c : cases) {

@@ -175,6 +175,37 @@ TEST_F(NothingLostTest, RequestingACorrection) {
   }
 }
 
+// An error report answered with a correction file: a reply that can't be
+// written keeps the message, and the operator's folder is left as it was.
+TEST_F(NothingLostTest, AnsweringAnErrorReport) {
+  const std::string original = Native("../FILES/UTILS/TOOL.ZIP");
+  tree.MakeFolder("remote");
+  const std::string remote = tree.Path("remote");
+  std::filesystem::current_path(remote);  // an earlier test's folder may be gone
+  ASSERT_EQ(std::system(("cd " + remote + " && " SEVENPLUS_PROGRAM " -y -Q -sb 1000 " + original + " >/dev/null").c_str()), 0);
+  std::string part = ReadNative(remote + "/tool.p02");
+  part.replace(part.find('\n', part.find('\n') + 1) + 11, 6, "XXXXXX");
+  std::ofstream(remote + "/tool.p02", std::ios::binary) << part;
+  ASSERT_NE(std::system(("cd " + remote + " && " SEVENPLUS_PROGRAM " -k -Q tool >/dev/null").c_str()), 0);
+  const std::string report = ReadNative(remote + "/tool.err");
+
+  const Row rows[] = {
+      {"change into the file's folder", {Op::ChangeFolder, "C:\\FILES\\UTILS"}, Fate::Kept, "Couldn't change into"},
+      {"reply create", {Op::Open, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't create a reply"},
+      {"reply write", {Op::Write, "*\\mail\\send\\*", 2}, Fate::Kept, "Couldn't write the reply with tool.cor"},
+      {"correction file read", {Op::Read, "*\\tool.cor"}, Fate::Kept, "Couldn't write the reply with tool.cor"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    std::filesystem::remove_all(Native("archive"));
+    for (const char* folder : {"mail/send", "7extract"})
+      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
+    RunWithFault(row.fault, report);
+    ExpectNothingLost(row.step, row.fate, row.logSays);
+    EXPECT_EQ(tree.List("FILES/UTILS"), std::vector<std::string>{"TOOL.ZIP"});
+  }
+}
+
 // With archiving off a handled message is deleted, but only once all was written.
 TEST_F(NothingLostTest, DeletingAMessageWithArchivingOff) {
   std::string ini = Read("servers/receive/Ostrel.ini");

@@ -24,15 +24,7 @@ class RepliesTest : public StationTest {
     if (!language.empty() && ini.find("english.txt") != std::string::npos)
       ini.replace(ini.find("english.txt"), 11, "test.txt");
     Write("servers/receive/Ostrel.ini", ini);
-    run.env.hostRoot = "C:\\KESTRUM";
-    run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
-    run.env.ownCall = "N0CALL";
-    run.env.userSuffix = "\\N0CALL\\";
-    FormOstrelMailFolders(run.env);
-    ASSERT_EQ(ReadOstrelSettings(platform, run.env.serverFolder, run.settings), SettingsOutcome::Read);
-    run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
-    run.bid = "KR0041";
-    OpenLanguageFile(run);
+    PrepareRun(run);
   }
   std::string Sent(HexTime value) { return Lf(Read("mail/send/" + HexName(value) + ".txt")); }
   std::string Noted(HexTime value) { return Lf(Read("mail/receive/N0CALL/" + HexName(value) + ".txt")); }

@@ -1,0 +1,27 @@
+#include "ostrel/requests/text_parts.h"
+
+#include "common/message_id.h"
+
+bool TextPartMessage::Create(RunContext& run, NameForm form) {
+  if (message_.Create(run, run.env.sendFolder, form)) return true;
+  DebugLog(run, "Couldn't create a message in " + run.env.sendFolder + "\n");
+  return false;
+}
+
+bool TextPartMessage::Finish(RunContext& run) {
+  if (!message_.Finish()) {
+    DebugLog(run, "Couldn't write " + message_.Name().path + " completely: no further parts sent\n");
+    return false;
+  }
+  IncBid(run);
+  return true;
+}
+
+bool CopyLinesUpTo(TextFile& source, std::int64_t limit, TextFile& out) {
+  std::string line;
+  while (source.ReadLine(line)) {
+    out.Write(line);
+    if (limit >= 0 && source.Tell() >= limit) break;
+  }
+  return !source.Failed();
+}
