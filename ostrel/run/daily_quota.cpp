@@ -1,10 +1,140 @@
 #include "ostrel/run/daily_quota.h"
 
-// The quota record comes with the file service, which is what spends it;
-// until then send.bin is neither read nor written.
+#include <cstdint>
 
-void QuotaStartOfRun(RunContext& /*run*/) {}
+#include "common/complete_file.h"
+#include "common/text_util.h"
+
+namespace {
+
+// send.bin: year (int32), day (byte), month (byte), sentToday (int32),
+// waitingParts (int32), little-endian and unaligned, 14 bytes in all.
+constexpr std::size_t kRecordSize = 14;
+
+struct QuotaRecord {
+  std::int32_t year = 0;
+  int day = 0;
+  int month = 0;
+  std::int32_t sentToday = 0;
+  std::int32_t waitingParts = 0;
+};
+
+std::string SendBinPath(const RunContext& run) { return run.env.serverFolder + "\\send.bin"; }
+
+void PutInt32(unsigned char* at, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+std::int32_t GetInt32(const unsigned char* at) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  return static_cast<std::int32_t>(bits);
+}
+
+enum class ReadOutcome { Read, Missing, Short };
+
+// The record as send.bin holds it. A file that ends (or can't be read)
+// before 14 bytes holds no record.
+ReadOutcome ReadRecord(Platform& platform, const std::string& path, QuotaRecord& record) {
+  std::unique_ptr<File> file = platform.Open(path, FileMode::Read);
+  if (!file) return ReadOutcome::Missing;
+  unsigned char bytes[kRecordSize];
+  std::size_t have = 0;
+  while (have < kRecordSize) {
+    std::size_t got = 0;
+    if (!file->Read(bytes + have, kRecordSize - have, got) || got == 0) break;
+    have += got;
+  }
+  file->Close();
+  if (have < kRecordSize) return ReadOutcome::Short;
+  record.year = GetInt32(bytes);
+  record.day = bytes[4];
+  record.month = bytes[5];
+  record.sentToday = GetInt32(bytes + 6);
+  record.waitingParts = GetInt32(bytes + 10);
+  return ReadOutcome::Read;
+}
+
+// Replaces send.bin with the record; the old file stays whole until the new
+// one is complete. False when it could not be written.
+bool WriteRecord(Platform& platform, const std::string& path, const QuotaRecord& record) {
+  unsigned char bytes[kRecordSize];
+  PutInt32(bytes, record.year);
+  bytes[4] = static_cast<unsigned char>(record.day);
+  bytes[5] = static_cast<unsigned char>(record.month);
+  PutInt32(bytes + 6, record.sentToday);
+  PutInt32(bytes + 10, record.waitingParts);
+  CompleteFile file;
+  if (!file.Open(platform, path, CompleteFile::Kind::Replacing)) return false;
+  file.Text().WriteRaw(bytes, kRecordSize);
+  return file.Commit();
+}
+
+void DateRecord(QuotaRecord& record, const LocalTime& today) {
+  record.year = today.year;
+  record.day = today.day;
+  record.month = today.month;
+}
+
+}  // namespace
+
+void QuotaStartOfRun(RunContext& run) {
+  const LocalTime today = run.Os().Now();
+  const std::string path = SendBinPath(run);
+  const int limit = run.settings.dailyPartLimit;
+  QuotaRecord record;
+  switch (ReadRecord(run.Os(), path, record)) {
+    case ReadOutcome::Missing:
+      break;
+    case ReadOutcome::Short:
+      // Counts that can't be read are no counts: the day starts afresh.
+      record = QuotaRecord{};
+      run.quotaProblem += path + " holds less than a whole record: the part counts start again from 0\n";
+      break;
+    case ReadOutcome::Read:
+      if (record.year == today.year && record.month == today.month && record.day == today.day) break;
+      // Another day, earlier or later: one day's allowance moves from
+      // waiting to sent, however many days have passed.
+      {
+        const std::int32_t waiting = record.waitingParts;
+        record.waitingParts = waiting - limit;
+        if (record.waitingParts < 0) {
+          record.waitingParts = 0;
+          record.sentToday = waiting;
+        } else {
+          record.sentToday = limit;
+        }
+      }
+      break;
+  }
+  DateRecord(record, today);
+  if (!WriteRecord(run.Os(), path, record))
+    run.quotaProblem += "Couldn't write " + path + " at the start of the run: it still holds its earlier record\n";
+  run.sentToday = record.sentToday;
+  run.waitingParts = record.waitingParts;
+}
 
 void QuotaEndOfRun(RunContext& run) {
-  DebugLog(run, "The daily part quota is not built yet: send.bin is neither read nor written\n");
+  if (run.homeBbs) return;  // parts to a home BBS are not counted
+  const int limit = run.settings.dailyPartLimit;
+  QuotaRecord record;
+  // A run that passed midnight dates the record to the new day as it is.
+  DateRecord(record, run.Os().Now());
+  record.sentToday = run.sentToday;
+  record.waitingParts = run.waitingParts;
+  if (record.sentToday < limit) {
+    record.sentToday += run.partsAddedThisRun;
+    if (record.sentToday > limit) {
+      record.waitingParts += record.sentToday - limit;
+      record.sentToday = limit;
+    }
+  } else {
+    record.waitingParts += run.partsAddedThisRun;
+  }
+  run.sentToday = record.sentToday;
+  run.waitingParts = record.waitingParts;
+  if (!WriteRecord(run.Os(), SendBinPath(run), record))
+    DebugLog(run, Format("Couldn't write %s: the %d parts queued in this run are not counted\n",
+                         SendBinPath(run).c_str(), run.partsAddedThisRun));
 }

@@ -73,6 +73,7 @@ void OpenDebugLog(RunContext& run, const StationLock& lock) {
                        run.MessagePath().c_str(), word2.c_str()));
   DebugLog(run, Format("Read %d parts waiting to be sent\n%d parts sent today\n",
                        run.waitingParts, run.sentToday));
+  DebugLog(run, run.quotaProblem);
   DebugLog(run, Format("Read Language file as %s\n", run.settings.languageFile.c_str()));
   if (!run.languageFallbackReason.empty())
     DebugLog(run, "Using the built-in English texts: " + run.languageFallbackReason + "\n");

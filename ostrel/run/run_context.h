@@ -38,6 +38,7 @@ struct RunContext : ServerRun {
   int sentToday = 0;
   int waitingParts = 0;
   int partsAddedThisRun = 0;
+  std::string quotaProblem;  // what went wrong with send.bin before the debug log opened
 
   TextFile debugLog;            // open while debug is on
   TextFile languageFileHandle;  // open for the whole run

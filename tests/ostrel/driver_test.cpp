@@ -91,7 +91,6 @@ TEST_F(DriverTest, DebugLogTracesTheRunInOrder) {
       "Found sender as :- N1ABC\n"
       "Found bbs of sender as :- N9XYZ.#NE.USA.NOAM\n"
       "BBS that are counted as Local\nN0BBS\nN0BBX\n"
-      "The daily part quota is not built yet: send.bin is neither read nor written\n"
       "Mail update : 7+ Sent today 0 To send 0 : Added this run 0\n"
       "******** END of Debug info ***********\n");
   EXPECT_EQ(log, expected);

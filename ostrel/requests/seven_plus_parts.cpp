@@ -1,0 +1,240 @@
+#include "ostrel/requests/seven_plus_parts.h"
+
+#include "common/complete_file.h"
+#include "common/file_copy.h"
+#include "common/hex_time.h"
+#include "common/message_id.h"
+#include "common/new_message.h"
+#include "common/text_util.h"
+
+namespace {
+
+constexpr char kPartsFolder[] = "kesp_7ps.###";
+constexpr char kPartHeader[] = " go_7+. ";
+// Where a part's header line carries the file's total part count.
+constexpr std::size_t kPartCountOffset = 15;
+
+// How the engine, which takes the system's own paths, is handed a host
+// path; in quotes when it holds a blank. A folder ends with the separator
+// its native path uses.
+std::string EngineArgument(const std::string& native, bool folder) {
+  std::string argument = native;
+  if (folder) {
+    const bool backslashes =
+        native.find('\\') != std::string::npos || (native.size() > 1 && native[1] == ':');
+    argument += backslashes ? '\\' : '/';
+  }
+  return argument.find(' ') == std::string::npos ? argument : "\"" + argument + "\"";
+}
+
+// Deletes the files in the parts folder and the folder itself.
+void RemovePartsFolder(RunContext& run, const std::string& folder) {
+  for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
+    if (!entry.isFolder) run.Os().Delete(folder + "\\" + entry.name);
+  if (!run.Os().RemoveFolder(folder)) DebugLog(run, "Couldn't remove " + folder + "\n");
+}
+
+// Runs the engine with the parts folder as the current folder, so that its
+// report lands there, and comes back to the folder the run was in. False
+// when the engine could not be run there.
+bool RunEngineIn(RunContext& run, const std::string& folder, const std::string& commandLine) {
+  const std::string previousFolder = run.Os().CurrentFolder();
+  if (!run.Os().SetCurrentFolder(folder)) {
+    DebugLog(run, "Couldn't change into " + folder + ": no parts made\n");
+    return false;
+  }
+  ReopenDebugLog(run);
+  const int result = run.engine->Do7plus(commandLine);
+  if (run.debugLog.IsOpen()) {
+    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+    DebugLog(run, Format("\n7+ Command line : %s\n\n7+ Returned \n", commandLine.c_str()));
+    if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
+      DebugLog(run, "Can't open the 7plus.out file\n");
+  }
+  run.Os().Delete(folder + "\\7plus.out");
+  if (!run.Os().SetCurrentFolder(previousFolder))
+    DebugLog(run, "Couldn't change back into " + previousFolder + "\n");
+  return true;
+}
+
+// The total part count from a part file's header line; 0 when the file
+// does not start with one.
+int PartCountOf(RunContext& run, const std::string& path) {
+  TextFile part;
+  std::string line;
+  if (!part.Open(run.Os(), path, FileMode::Read) || !part.ReadLine(line)) return 0;
+  if (line.rfind(kPartHeader, 0) != 0 || line.size() <= kPartCountOffset) return 0;
+  return ParseLeadingInt(std::string_view(line).substr(kPartCountOffset));
+}
+
+// Everything of a part message after its record header: the footer, then
+// the part file's text byte for byte. False when any of it was not written.
+bool WritePartBody(RunContext& run, TextFile& message, const std::string& partPath) {
+  if (!message.Write(Footer(ServerProgram::Ostrel, run.settings.longFooter))) return false;
+  return AppendFileBytes(run.Os(), partPath, message) == CopyOutcome::Copied;
+}
+
+// The schedule of the parts of one whole file: every part is dated by the
+// quota's day offset, moved into the next hour by the alternator, and one
+// minute on while its name is taken.
+class PartSchedule {
+ public:
+  explicit PartSchedule(RunContext& run) : run_(run), time_(run.lastUsedHexTime) {}
+
+  // The time of the next part.
+  HexTime Next() {
+    HexTime x = time_;
+    days_ = 0;
+    if (!run_.homeBbs) {
+      days_ = (run_.sentToday + run_.waitingParts + run_.partsAddedThisRun) / run_.settings.dailyPartLimit;
+      if (days_ > 0) x = AddDays(run_, days_);
+    }
+    if (run_.settings.spreadHours) alternator_ = (alternator_ + 1) % 2;
+    return Search(x);
+  }
+
+  // The same part's next time, when the one found was taken meanwhile.
+  HexTime Again() { return Search(time_); }
+
+ private:
+  HexTime Search(HexTime x) {
+    for (;;) {
+      if (x == time_) {
+        if (days_ > 0 && days_ != lastDays_) {
+          x = AddDays(run_, days_);
+          lastDays_ = days_;
+        } else {
+          x += 60;
+        }
+      }
+      if (run_.settings.spreadHours) x += AddHours(run_, x, alternator_);
+      time_ = x;
+      if (!run_.Os().Exists(run_.env.sendFolder + HexName(x) + ".txt")) return x;
+    }
+  }
+
+  RunContext& run_;
+  HexTime time_;         // the last time tried; lastUsedHexTime is left alone
+  int days_ = 0;         // the day offset of the part being placed
+  int lastDays_ = 0;     // the day offset last applied
+  int alternator_ = -1;  // 0 and 1 in turn when hour spreading is on
+};
+
+// Writes one part of a whole file at its scheduled time. True when the
+// message is complete.
+bool QueueWholeFilePart(RunContext& run, PartSchedule& schedule, const std::string& partPath,
+                        const std::string& partName, int count) {
+  HexTime time = schedule.Next();
+  CompleteFile message;
+  std::string path = run.env.sendFolder + HexName(time) + ".txt";
+  // Another program may take the name between the look and the creation.
+  while (!message.Open(run.Os(), path, CompleteFile::Kind::New)) {
+    if (!run.Os().Exists(path)) {
+      DebugLog(run, "Couldn't create " + path + ": part " + partName + " not sent\n");
+      return false;
+    }
+    time = schedule.Again();
+    path = run.env.sendFolder + HexName(time) + ".txt";
+  }
+  message.Write(Format("P\n%s\n%s\n7+ : %s/%02X\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
+                       partName.c_str(), static_cast<unsigned>(count), run.bid.c_str()));
+  DebugLog(run, Format("Writing %s\nFrom file %s\n", path.c_str(), partPath.c_str()));
+  if (!WritePartBody(run, message.Text(), partPath)) message.Abandon();
+  if (!message.Commit()) {
+    DebugLog(run, "Couldn't write " + path + " completely: part " + partName + " not sent\n");
+    return false;
+  }
+  IncBid(run);
+  ++run.partsAddedThisRun;
+  return true;
+}
+
+// Writes the one part asked for again, at once and outside the quota.
+bool QueueSinglePart(RunContext& run, const std::string& partPath, const std::string& name,
+                     const std::string& part) {
+  NewMessage message;
+  if (!message.Create(run, run.env.sendFolder, NameForm::SixtyAfterLast)) {
+    DebugLog(run, "Couldn't create a message in " + run.env.sendFolder + ": part " + part + " not sent\n");
+    return false;
+  }
+  message.Write(Format("P\n%s\n%s\n7+ : %s P%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
+                       name.c_str(), part.c_str(), run.bid.c_str()));
+  DebugLog(run, Format("Writing %s\nFrom file %s\n", message.Name().path.c_str(), partPath.c_str()));
+  if (!WritePartBody(run, message.Text(), partPath)) message.Abandon();
+  if (!message.Finish()) {
+    DebugLog(run, "Couldn't write " + message.Name().path + " completely: part " + part + " not sent\n");
+    return false;
+  }
+  IncBid(run);
+  return true;
+}
+
+}  // namespace
+
+int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::string& name,
+                        const std::string& part) {
+  const bool wholeFile = part == "All";
+  const std::string folder = run.env.serverFolder + "\\" + kPartsFolder;
+  if (!run.Os().CreateFolder(folder) && !run.Os().Exists(folder)) {
+    DebugLog(run, "Couldn't create " + folder + ": no parts made\n");
+    return 0;
+  }
+  // A folder left by a run that was cut short: its files are no part of
+  // this request.
+  for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
+    if (!entry.isFolder) run.Os().Delete(folder + "\\" + entry.name);
+
+  const std::string nativeFile = run.Os().NativePath(path);
+  const std::string nativeFolder = run.Os().NativePath(folder);
+  if (nativeFile.empty() || nativeFolder.empty()) {
+    DebugLog(run, "Couldn't find " + (nativeFile.empty() ? path : folder) + ": no parts made\n");
+    RemovePartsFolder(run, folder);
+    return 0;
+  }
+  const int size = run.settings.sevenPlusPartSize;
+  const std::string commandLine =
+      wholeFile ? Format("-y -Q -sb %d %s %s", size, EngineArgument(nativeFile, false).c_str(),
+                         EngineArgument(nativeFolder, true).c_str())
+                : Format("-y -Q -sb %d -r %s %s %s", size, part.c_str(), EngineArgument(nativeFile, false).c_str(),
+                         EngineArgument(nativeFolder, true).c_str());
+  if (!RunEngineIn(run, folder, commandLine)) {
+    RemovePartsFolder(run, folder);
+    return 0;
+  }
+
+  DebugLog(run, "Looking for Parts\n");
+  PartSchedule schedule(run);
+  int written = 0;
+  for (const FolderEntry& entry : run.Os().ListFolder(folder, "*.*")) {
+    if (entry.isFolder) continue;
+    const std::string partPath = folder + "\\" + entry.name;
+    const int count = PartCountOf(run, partPath);
+    if (count <= 0) {
+      DebugLog(run, partPath + " holds no 7PLUS part: not sent\n");
+    } else if (wholeFile ? QueueWholeFilePart(run, schedule, partPath, entry.name, count)
+                         : QueueSinglePart(run, partPath, name, part)) {
+      ++written;
+    }
+    run.Os().Delete(partPath);
+  }
+  RemovePartsFolder(run, folder);
+  DebugLog(run, "Deleting Tmp Directory\n");
+  return written;
+}
+
+HexTime AddDays(RunContext& run, int days) {
+  SetStatusLabel(run, "Add 1 Hour");
+  DebugLog(run, Format("\n*Adding %d extra day(s)*\n", days));
+  // One reading of the clock, so that hour, minute and time agree.
+  const LocalTime now = run.Os().Now();
+  return HexTimeOf(now) + static_cast<HexTime>(days - 1) * 86400 + static_cast<HexTime>(60 - now.minute) * 60 +
+         static_cast<HexTime>(23 - now.hour) * 3600;
+}
+
+HexTime AddHours(RunContext& run, HexTime time, int alternator) {
+  SetStatusLabel(run, "Add 1 Hour");
+  // Every day of the clock is 86400 seconds from a midnight at a multiple
+  // of 86400, so the minute is the clock value's own.
+  const HexTime minute = time % 3600 / 60;
+  return static_cast<HexTime>(alternator) * (61 - minute) * 60;
+}
