@@ -249,7 +249,7 @@ TEST_F(FileServiceTest, ListingShowsEveryLineButFolderLines) {
   Prepare(run);
   DoSendDir(run);  // no catalogue: problem reply 2 and a note for the operator
   ASSERT_EQ(Sent().size(), 1u);
-  EXPECT_NE(Sent()[0].find("File service not available"), std::string::npos);
+  EXPECT_NE(Sent()[0].find("Your file request can't be served"), std::string::npos);
   EXPECT_EQ(run.notesPlaced, 1);
 }
 

@@ -14,6 +14,12 @@ const std::string kLongFooter =
     "This file was generated automatically by OSTREL Ver 2.2R (32Bit)\n"
     "Ostrel is a free Ack, QSL and 7PLUS server for Kestrum, by the Ostrel authors.\n";
 const HexTime kNow = 573574020;  // 5 Mar 1998 14:07:00, the fixture's clock
+// The reply to a catalogue that is missing and to a part that can't be sent.
+const std::string kDirMissingBody =
+    "Sorry, this station can't serve your file request at the moment.\n"
+    "Either its list of files is missing (the operator has been told), or the\n"
+    "part you asked for does not exist or could not be made. Check the part\n"
+    "number, send /REQDIR for the list of files, and try again later.\n";
 
 class RepliesTest : public StationTest {
  protected:
@@ -46,15 +52,11 @@ TEST_F(RepliesTest, ProblemRepliesAndNotes) {
               "Request not understood:-'/REQFIL NOFILE.ZIP'\n\n" + kLongFooter,
        ""},
       {ProblemCode::CatalogueMissing,
-       head + "File service not available\nKR0042\n\n"
-              "Sorry, the file service of this station is not available at the moment.\n"
-              "The operator has been told. Please try again later.\n" + kLongFooter,
+       head + "Your file request can't be served\nKR0042\n\n" + kDirMissingBody + kLongFooter,
        "N\nN0CALL\nSYSTEM\n\nPellix Problem report\nThe file catalogue dirc.txt is missing from "
        "servers\\receive: requests can't be served.\n\n" + kLongFooter},
       {ProblemCode::BadPart,
-       head + "File service not available\nKR0043\n\n"
-              "Sorry, the file service of this station is not available at the moment.\n"
-              "The operator has been told. Please try again later.\n" + kLongFooter,
+       head + "Your file request can't be served\nKR0043\n\n" + kDirMissingBody + kLongFooter,
        ""},
       {ProblemCode::FileMissing,
        head + "Requested file not available\nKR0044\n\n"
