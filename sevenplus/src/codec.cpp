@@ -58,12 +58,16 @@ struct Tables {
   }
 };
 
-const Tables& T() {
-  static const Tables t;
-  return t;
+// Each table is made once, when first needed.
+template <typename Table>
+const Table& Once() {
+  static const Table table;
+  return table;
 }
 
-// Two digits at a time, each table made when first needed: an encoder
+const Tables& T() { return Once<Tables>(); }
+
+// Two digits at a time: an encoder
 // writes a number below 216² as two characters, least significant first;
 // a decoder reads two characters c0 c1 as the value of c0 plus 216 times
 // that of c1 (foreign characters count as kNoDigit, as one at a time).
@@ -76,11 +80,6 @@ struct DigitPairs {
   }
 };
 
-const DigitPairs& Pairs() {
-  static const DigitPairs p;
-  return p;
-}
-
 struct PairValues {
   std::array<std::uint16_t, 1 << 16> value{};
   PairValues() {
@@ -90,11 +89,6 @@ struct PairValues {
         value[c0 | c1 << 8] = static_cast<std::uint16_t>(t.charDigit[c0] + 216u * t.charDigit[c1]);
   }
 };
-
-const PairValues& Values() {
-  static const PairValues v;
-  return v;
-}
 
 inline std::uint32_t PairValue(const PairValues& p, const unsigned char* s) {
   return p.value[static_cast<unsigned>(s[0]) | static_cast<unsigned>(s[1]) << 8];
@@ -118,33 +112,31 @@ inline std::uint16_t Run8(const Tables& t, std::uint16_t r, const unsigned char*
 // characters contributes zeroRun[j][c]. The lookups do not depend on each
 // other, unlike a register taken from step to step.
 
-// CRC-15 over positions 66..0 in reverse order: position i is followed by
-// the i positions below it.
-std::uint16_t Crc15(const char* s) {
+// The CRC of the first `count` characters of a line taken in order
+// (forwards) or from the last to the first: the character at position i
+// is followed by count - 1 - i characters, or by i.
+template <int count, bool forwards>
+std::uint16_t LineCrc(const char* s) {
   const Tables& t = T();
   const auto* u = reinterpret_cast<const unsigned char*>(s);
-  std::uint16_t a = 0, b = 0;
+  auto contribution = [&](int i) {
+    return t.zeroRun[static_cast<std::size_t>(forwards ? count - 1 - i : i)][u[i]];
+  };
+  std::uint16_t a = 0, b = 0;  // two chains of XORs, to run side by side
   SEVENPLUS_UNROLL
-  for (int i = 0; i < 66; i += 2) {
-    a ^= t.zeroRun[static_cast<std::size_t>(i)][u[i]];
-    b ^= t.zeroRun[static_cast<std::size_t>(i + 1)][u[i + 1]];
+  for (int i = 0; i + 1 < count; i += 2) {
+    a ^= contribution(i);
+    b ^= contribution(i + 1);
   }
-  a ^= t.zeroRun[66][u[66]];
-  return static_cast<std::uint16_t>((a ^ b) & 0x7FFF);
+  if (count % 2) a ^= contribution(count - 1);
+  return static_cast<std::uint16_t>(a ^ b);
 }
 
-// CRC-14 over positions 0..63 in order: position i is followed by 63 - i.
-std::uint16_t Crc14(const char* s) {
-  const Tables& t = T();
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-  std::uint16_t a = 0, b = 0;
-  SEVENPLUS_UNROLL
-  for (int i = 0; i < 64; i += 2) {
-    a ^= t.zeroRun[static_cast<std::size_t>(63 - i)][u[i]];
-    b ^= t.zeroRun[static_cast<std::size_t>(62 - i)][u[i + 1]];
-  }
-  return static_cast<std::uint16_t>((a ^ b) & 0x3FFF);
-}
+// CRC-15 over positions 66..0 in reverse order.
+std::uint16_t Crc15(const char* s) { return static_cast<std::uint16_t>(LineCrc<67, false>(s) & 0x7FFF); }
+
+// CRC-14 over positions 0..63 in order.
+std::uint16_t Crc14(const char* s) { return static_cast<std::uint16_t>(LineCrc<64, true>(s) & 0x3FFF); }
 
 // A group of 31 bytes is a 248-bit number cut into eight 31-bit values,
 // most significant first. Held as four 64-bit words (the last one's low
@@ -233,7 +225,7 @@ std::uint16_t CrcRun(std::uint16_t reg, const void* data, std::size_t n) {
 
 void EncodeCodeLine(const unsigned char* data, unsigned lineNo, char* out) {
   const Tables& t = T();
-  const DigitPairs& pairs = Pairs();
+  const DigitPairs& pairs = Once<DigitPairs>();
   for (int group = 0; group < 2; ++group) {
     std::uint32_t v[8];
     SplitGroup(data + 31 * group, v);
@@ -271,7 +263,7 @@ bool CheckCodeLine(std::string_view line, unsigned* lineNo) {
 }
 
 void DecodeCodeLine(std::string_view line, unsigned char* out) {
-  const PairValues& pairs = Values();
+  const PairValues& pairs = Once<PairValues>();
   const auto* u = reinterpret_cast<const unsigned char*>(line.data());
   unsigned char bytes[64];  // two groups of 31 bytes, each stored with one byte to spare
   for (int group = 0; group < 2; ++group) {

@@ -216,11 +216,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
       }
       partBytes.insert(partBytes.end(), bytes, bytes + geometry.BytesOf(absLine));
     };
-    while (in.Next(chunk)) {
-      const std::string_view text = Content(chunk);
-      if (StartsWith(text, " stop_7+")) break;
-      SoundLine sound;
-      if (!CheckOrRepairCodeLine(text, mended, sound)) continue;
+    for (SoundLine sound; NextSoundLine(in, chunk, mended, sound);) {
       const long number = static_cast<long>(sound.number);
       if (number >= lines || number <= last) continue;
       for (long gap = last + 1; gap < number; ++gap) putLine(gap, nullptr);
@@ -349,11 +345,7 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
         report_.Line("It was left in place. Use -f to apply it anyway, at the risk of spoiling the metafile.");
         return kTimestampDiffers;
       }
-      while (in.Next(chunk)) {
-        const std::string_view text = Content(chunk);
-        if (StartsWith(text, " stop_7+")) break;
-        SoundLine sound;
-        if (!CheckOrRepairCodeLine(text, mended, sound)) continue;
+      for (SoundLine sound; NextSoundLine(in, chunk, mended, sound);) {
         if (static_cast<long>(sound.number) >= lines) continue;
         written = pending.FillLine(meta.get(), firstAbs + static_cast<long>(sound.number), sound.text);
         if (!written) break;

@@ -133,6 +133,10 @@ HeaderStatus ReadHeader(LineReader& in, Header& header);
 // just after the header line, ready for the code lines. False if the part
 // has no stop line or the line carries no timestamp.
 bool ReadStopTimestamp(LineReader& in, Header& header, std::uint32_t& timestamp);
+// Reads on to the next code line of a part that is sound or could be
+// mended; false at the stop line or the end of the file. `chunk` and
+// `mended` hold the text `sound` points to.
+bool NextSoundLine(LineReader& in, std::string& chunk, std::string& mended, SoundLine& sound);
 
 // ---------------------------------------------------------------------------
 // folder.cpp: the files of a folder whatever their letter case.

@@ -91,4 +91,13 @@ bool ReadStopTimestamp(LineReader& in, Header& header, std::uint32_t& timestamp)
   return found;
 }
 
+bool NextSoundLine(LineReader& in, std::string& chunk, std::string& mended, SoundLine& sound) {
+  while (in.Next(chunk)) {
+    const std::string_view text = Content(chunk);
+    if (StartsWith(text, " stop_7+")) return false;
+    if (CheckOrRepairCodeLine(text, mended, sound)) return true;
+  }
+  return false;
+}
+
 }  // namespace sevenplus
