@@ -16,29 +16,6 @@ const ServerProgram kOstrel = ServerProgram::Ostrel;
 
 std::string FooterFor(const RunContext& run) { return Footer(kOstrel, run.settings.longFooter); }
 
-// The operator note of codes 2 and 4: the reply's hexadecimal name in the
-// incoming folder; a file already there is never overwritten, the note
-// takes the next free value instead.
-void WriteProblemNote(RunContext& run, HexTime replyValue, const std::string& text) {
-  CompleteFile note;
-  HexTime value = replyValue;
-  std::string path;
-  for (;; ++value) {
-    path = run.env.receiveFolder + HexName(value) + ".txt";
-    if (note.Open(run.Os(), path, CompleteFile::Kind::New)) break;
-    if (!run.Os().Exists(path)) {
-      DebugLog(run, "Couldn't create the problem note " + path + "\n");
-      return;
-    }
-  }
-  note.Write(NoteHead(run.header.to) + "Pellix Problem report\n" + text + FooterFor(run));
-  if (!note.Commit()) {
-    DebugLog(run, "Couldn't write the problem note " + path + " completely\n");
-    return;
-  }
-  ++run.notesPlaced;
-}
-
 // Closes a reply; its id counts only when it was written completely.
 void FinishReply(RunContext& run, NewMessage& reply) {
   if (reply.Finish())
@@ -48,6 +25,25 @@ void FinishReply(RunContext& run, NewMessage& reply) {
 }
 
 }  // namespace
+
+void WriteOperatorNote(RunContext& run, HexTime value, const std::string& text) {
+  CompleteFile note;
+  std::string path;
+  for (;; ++value) {
+    path = run.env.receiveFolder + HexName(value) + ".txt";
+    if (note.Open(run.Os(), path, CompleteFile::Kind::New)) break;
+    if (!run.Os().Exists(path)) {
+      DebugLog(run, "Couldn't create the note " + path + "\n");
+      return;
+    }
+  }
+  note.Write(NoteHead(run.header.to) + text + FooterFor(run));
+  if (!note.Commit()) {
+    DebugLog(run, "Couldn't write the note " + path + " completely\n");
+    return;
+  }
+  ++run.notesPlaced;
+}
 
 void OpenLanguageFile(RunContext& run) {
   const std::string& name = run.settings.languageFile;
@@ -77,6 +73,10 @@ void ReadLangFile(RunContext& run, const std::string& section, TextFile& out) {
   DebugLog(run, Format("Read %s\n", subject.c_str()));
   out.Write(Format("P\n%s\n%s\n%s\n%s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
                    subject.c_str(), run.bid.c_str()));
+  WriteLangBody(run, section, out);
+}
+
+void WriteLangBody(RunContext& run, const std::string& section, TextFile& out) {
   // A "lines =" value larger than the section stops at the section's end:
   // the reply never grows past the text the operator wrote.
   const int lines = ReadIntSetting(run.languageFileHandle);
@@ -112,7 +112,8 @@ void DoError(RunContext& run, ProblemCode code, const std::string& request) {
       reply.Write(FooterFor(run));
       FinishReply(run, reply);
       const std::string note = ReadLangValue(run, "");
-      WriteProblemNote(run, reply.Name().value, note + (catalogue ? "\n\n" : "\n"));
+      WriteOperatorNote(run, reply.Name().value,
+                        "Pellix Problem report\n" + note + (catalogue ? "\n\n" : "\n"));
       break;
     }
     case ProblemCode::BadPart:

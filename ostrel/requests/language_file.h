@@ -23,6 +23,15 @@ void OpenLanguageFile(RunContext& run);
 // and its body lines. The caller advances the id.
 void ReadLangFile(RunContext& run, const std::string& section, TextFile& out);
 
+// Writes the body lines of a reply section whose subject was just read: as
+// many as its "lines =" says, but never past the section's end.
+void WriteLangBody(RunContext& run, const std::string& section, TextFile& out);
+
+// Writes an operator note (an N record) named by `value` in the incoming
+// folder: its head, `text` and the footer. A file of that name is never
+// written over: the note takes the next free value instead.
+void WriteOperatorNote(RunContext& run, HexTime value, const std::string& text);
+
 // Reads the next value of the language file (the value after a section's
 // body lines, or a text section's value); `fallback` when there is none.
 std::string ReadLangValue(RunContext& run, const std::string& fallback);

@@ -5,10 +5,15 @@
 
 #include "ostrel/run/run_context.h"
 
+// What became of a "/REQFIL" request; the driver logs 0 as a success, 9 as
+// too big and every other code as not found.
 enum class RequestResult {
-  Sent = 0,       // the file went out
-  NotFound = 1,   // no such file offered
-  TooBig = 9,     // larger than a station away from home may have
+  Sent = 0,         // the file went out
+  NotFound = 1,     // neither in the catalogue nor in an htm* folder
+  NoCatalogue = 2,  // dirc.txt is missing
+  BadPart = 3,      // a part selection that is no number from 1 up, or no part made
+  FileMissing = 4,  // listed, but the file isn't there
+  TooBig = 9,       // larger than a station away from its home BBS may have whole
 };
 
 // Answers "/REQDIR" with the file catalogue, less its folder lines, cut into
@@ -17,5 +22,7 @@ void DoSendDir(RunContext& run);
 // Sends a text file (its full path) as plain text, cut into numbered
 // messages by the text part size; the subject is the file's name.
 void DoSendText(RunContext& run, const std::string& path);
-// Serves one "/REQFIL" request; may rewrite the request text in place.
+// Serves one "/REQFIL" request: parses it, looks the file up, sends a text
+// file as text and any other file as 7PLUS parts, and answers each failure
+// with its problem reply. Rewrites the request text as it is quoted later.
 RequestResult DoSendFile(RunContext& run, std::string& request);

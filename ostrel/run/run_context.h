@@ -30,6 +30,7 @@ struct RunContext : ServerRun {
   // What the body scan found.
   std::vector<std::string> requestList;
   int tooManyReplies = 0;
+  bool requestAckSent = false;  // the first whole-file request of the run was acknowledged
   bool wantDirectory = false;
   bool wantHowTo = false;
   std::string sevenPlusName;

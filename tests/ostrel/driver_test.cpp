@@ -31,7 +31,7 @@ TEST_F(DriverTest, RunsThatEndBeforeTheReport) {
   };
   std::string path = Receive("m.txt", kPlain);
   std::vector<Case> cases = {
-      {"message missing", [](TempTree&) {}, "C:\\KESTRUM\\mail\\receive\\N0CALL\\none.txt KR1", ""},
+      {"message missing", [](TempTree&) {}, "C:\\KESTRUM\\mail\\receive\\N0CALL\\none.txt KR1", "", ""},
       {"wrong version",
        [](TempTree& t) { t.WriteFile("KESTRUM/servers/receive/Ostrel.ini", "v = 17\r\n"); },
        path + " KR1", "Ostrel", "Wrong Config File Version\nBad INI file"},
@@ -121,8 +121,8 @@ TEST_F(DriverTest, LogsThatCantBeOpenedDoNotStopTheRun) {
   tree.MakeFolder("KESTRUM/request.log");
   std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\n/REQFIL A.ZIP\n/ack\n");
   RunOstrel(path + " KR0041");
-  EXPECT_EQ(RunReport(), "0 1");  // the acknowledgement still went out
-  EXPECT_EQ(Files("mail/send").size(), 1u);
+  EXPECT_EQ(RunReport(), "0 2");  // the acknowledgement and the request's answer still went out
+  EXPECT_EQ(Files("mail/send").size(), 2u);
 }
 
 // One run at a time: a run that finds the station held waits for it, and

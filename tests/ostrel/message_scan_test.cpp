@@ -63,16 +63,17 @@ TEST_F(ScanTest, TenRequestsAtMostAndAReplyForEachSurplusLineUpToTen) {
     for (int i = 1; i <= lines; ++i) body += Format("/REQFIL F%d.ZIP\n", i);
     RunOn("files", body);
     EXPECT_EQ(RequestLogLines(Lf(Read("request.log"))).size(), 10u);
-    std::vector<std::string> sent = Files("mail/send");
-    // One reply per surplus line, but never more than ten for one message.
-    ASSERT_EQ(sent.size(), lines == 12 ? 2u : 10u);
-    for (const std::string& name : sent) {
-      EXPECT_NE(Read("mail/send/" + name).find("Too many files requested!!"), std::string::npos);
+    // One reply per surplus line, but never more than ten for one message;
+    // and each of the ten requests its own answer (no such file here).
+    std::size_t tooMany = 0;
+    for (const std::string& name : Files("mail/send")) {
+      tooMany += Read("mail/send/" + name).find("Too many files requested!!") != std::string::npos;
       std::filesystem::remove(Native("mail/send/" + name));
     }
+    EXPECT_EQ(tooMany, lines == 12 ? 2u : 10u);
     EXPECT_NE(Log().find("Too many requests! (>10)\n"), std::string::npos);
     EXPECT_EQ(Log().find("No more too-many replies") != std::string::npos, lines > 20);
-    EXPECT_EQ(RunReport(), lines == 12 ? "0 2" : "0 10");
+    EXPECT_EQ(RunReport(), lines == 12 ? "0 12" : "0 20");
     std::filesystem::remove(Native("request.log"));
     std::filesystem::remove(Native("servers/receive/Ostrel.log"));
   }

@@ -93,9 +93,10 @@ class NothingLostTest : public StationTest {
       EXPECT_EQ(platform.messageBoxes[0].caption, "Bad File") << what;
     }
     // A filed file is whole.
-    if (Has("7decode/NOTES.TXT"))
+    if (Has("7decode/NOTES.TXT")) {
       EXPECT_TRUE(Read("7decode/NOTES.TXT") == ReadNative(kVectors + "decode-text-single/output/notes.txt"))
-        << what << ": the filed file is not whole";
+          << what << ": the filed file is not whole";
+    }
   }
 
   std::string message;
