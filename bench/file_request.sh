@@ -8,7 +8,8 @@
 #   bench/file_request.sh [path/to/ostrel] [RUNS] [SIZE ...]
 #
 # The defaults are build/bin/ostrel, 9 runs, and files of 1 MB and 8 MB
-# (8 000 000 bytes: about the most 7PLUS carries in 255 parts).
+# (7 900 000 bytes: about the most 7PLUS carries in its 255 parts of at
+# most 31 310 bytes).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ ostrel=$(realpath "${1:-$here/build/bin/ostrel}")
 runs=${2:-9}
 shift $(($# > 2 ? 2 : $#)) || true
 sizes=("$@")
-((${#sizes[@]})) || sizes=(1048576 8000000)
+((${#sizes[@]})) || sizes=(1048576 7900000)
 [[ -x $ostrel ]] || { echo "no program at $ostrel" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/file-request.XXXXXX")
@@ -31,7 +32,7 @@ prepare() {
   cp -r "$here/examples/station/." "$work/st/"
   cp "$work/big.bin" "$work/st/FILES/UTILS/BIG.BIN"
   printf 'BIG.BIN  a large file\r\n' >>"$work/st/KESTRUM/servers/receive/dirc.txt"
-  sed -i -e 's/^7plus part size = .*/7plus part size = 36400\r/' \
+  sed -i -e 's/^7plus part size = .*/7plus part size = 36000\r/' \
          -e 's/^max binary size = .*/max binary size = 100000000\r/' \
          "$work/st/KESTRUM/servers/receive/Ostrel.ini"
   printf 'P\r\nN0CALL\r\nN1ABC\r\nN9XYZ\r\nA file\r\n/REQFIL BIG.BIN\r\n' \
