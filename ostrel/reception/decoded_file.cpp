@@ -1,6 +1,7 @@
 #include "ostrel/reception/decoded_file.h"
 
 #include "common/archive_listing.h"
+#include "common/decoded_file.h"
 #include "common/file_copy.h"
 #include "common/new_message.h"
 #include "common/text_util.h"
@@ -8,16 +9,14 @@
 #include "file_name_rule.h"
 #include "ostrel/reception/do_7_ack.h"
 
-InExtractFolder::InExtractFolder(RunContext& run) : run_(run), previous_(run.Os().CurrentFolder()) {
-  entered_ = run.Os().SetCurrentFolder(run.env.extractFolder);
+InExtractFolder::InExtractFolder(RunContext& run) : run_(run), folder_(run.Os(), run.env.extractFolder) {
   // The engine deletes the parts it used in whatever folder is current: it
   // must never run anywhere else.
-  if (!entered_) DebugLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
+  if (!folder_.Entered()) DebugLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
 }
 
 InExtractFolder::~InExtractFolder() {
-  if (entered_ && !run_.Os().SetCurrentFolder(previous_))
-    DebugLog(run_, "Couldn't change back into " + previous_ + "\n");
+  if (!folder_.Leave()) DebugLog(run_, "Couldn't change back from " + run_.env.extractFolder + "\n");
 }
 
 std::string TimeLine(RunContext& run) {
@@ -26,71 +25,44 @@ std::string TimeLine(RunContext& run) {
 }
 
 void SevenPlusLog(RunContext& run, const std::string& line) {
-  TextFile log;
-  if (!log.Open(run.Os(), run.env.hostRoot + "\\7pluslog.txt", FileMode::Append) ||
-      !log.Write(line) || !log.Close())
+  if (!AppendSevenPlusLog(run.Os(), run.env.hostRoot, line))
     DebugLog(run, "Couldn't add to 7pluslog.txt: " + line);
 }
 
 std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile& note) {
   const std::string& root = run.env.hostRoot;
-  const std::string target = root + "\\7decode\\" + name;
-  const std::string source = run.env.extractFolder + "\\" + name;
-  std::string folder;
-  const char* logForm;
-  if (!run.settings.overwriteDecoded && run.Os().Exists(target)) {
+  const FiledFile filed = FileDecodedFile(run.Os(), root, run.env.extractFolder, name,
+                                          run.settings.overwriteDecoded, kCopyBlock);
+  const char* logForm = "%s - [SUCCESS] 7DECODE\\%s, personal mail from %s.\n";
+  if (filed.outcome == FiledFile::Outcome::LeftAsExisting) {
     note.Write(Format("The file has been put in the %s\\7EXTRACT directory\n\n", root.c_str()));
-    folder = root + "\\7extract";
     logForm = "%s - [SUCCESS] 7EXTRACT\\%s, personal mail from %s.\n";
   } else {
     note.Write(Format("The file has been put in the %s\\7DECODE directory\n\n", root.c_str()));
-    // A file it replaces stays whole until the copy is, and the received
-    // copy goes only once the filed copy is complete.
     std::string problem;
-    switch (CopyFileBytes(run.Os(), source, target, CompleteFile::Kind::Replacing)) {
-      case CopyOutcome::Copied:
-        if (!run.Os().Delete(source)) DebugLog(run, "Couldn't delete " + source + "\n");
-        break;
-      case CopyOutcome::Missing:
-      case CopyOutcome::NoTarget:
-        problem = Format("Couldn't open - %s or %s\n", target.c_str(), name.c_str());
-        break;
-      case CopyOutcome::Failed:
-        problem = Format("Couldn't copy - %s to %s: the file stays in %s\n", name.c_str(),
-                         target.c_str(), run.env.extractFolder.c_str());
-        break;
-    }
+    if (filed.outcome == FiledFile::Outcome::NotOpened)
+      problem = Format("Couldn't open - %s or %s\n", filed.target.c_str(), name.c_str());
+    if (filed.outcome == FiledFile::Outcome::NotCopied)
+      problem = Format("Couldn't copy - %s to %s: the file stays in %s\n", name.c_str(),
+                       filed.target.c_str(), run.env.extractFolder.c_str());
     if (!problem.empty()) {
       DebugLog(run, problem);
       note.Write(problem);
     }
-    folder = root + "\\7decode";
-    logForm = "%s - [SUCCESS] 7DECODE\\%s, personal mail from %s.\n";
   }
   SevenPlusLog(run, Format(logForm, TimeLine(run).c_str(), name.c_str(), run.header.from.c_str()));
-  return folder;
+  // Where the archive checker finds it: 7decode even after a failed copy,
+  // as the operator's note says.
+  return filed.outcome == FiledFile::Outcome::LeftAsExisting ? filed.folder : root + "\\7decode";
 }
 
 bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& name) {
   const std::string reportPath = run.env.extractFolder + "\\7plus.out";
-  TextFile report;
-  if (!report.Open(run.Os(), reportPath, FileMode::Read)) return false;
-  bool found = false;
-  std::string line;
-  while (!found && report.ReadLine(line)) {
-    if (line.find(marker) == std::string::npos) continue;
-    // The name stands between the first "'" and the next "',"; a line
-    // without them names nothing and counts as no success line.
-    std::size_t quote = line.find('\'');
-    if (quote == std::string::npos) continue;
-    std::size_t comma = line.find(',', quote + 1);
-    if (comma == std::string::npos || comma < quote + 2) continue;
-    name = UpperAscii(line.substr(quote + 1, comma - quote - 2));
-    found = true;
-  }
-  report.Close();
+  std::optional<std::string> found = FindSuccessName(run.Os(), reportPath, marker);
   run.Os().Delete(reportPath);
-  return found;
+  if (!found) return false;
+  name = UpperAscii(*found);
+  return true;
 }
 
 bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/decoded_file.h"
 #include "ostrel/run/run_context.h"
 
 // Files the decoded file (lying in the extract folder) into 7decode, or
@@ -37,10 +38,9 @@ class InExtractFolder {
   ~InExtractFolder();
   // False when the change of folder failed (the debug log says so): the
   // engine must not run then.
-  bool Entered() const { return entered_; }
+  bool Entered() const { return folder_.Entered(); }
 
  private:
   RunContext& run_;
-  std::string previous_;
-  bool entered_ = false;
+  InFolder folder_;
 };

@@ -1,0 +1,67 @@
+#include "common/decoded_file.h"
+
+#include "common/file_copy.h"
+#include "platform/text_file.h"
+
+std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
+                                           const std::string& marker) {
+  TextFile report;
+  if (!report.Open(platform, reportPath, FileMode::Read)) return std::nullopt;
+  std::string line;
+  while (report.ReadLine(line)) {
+    if (line.find(marker) == std::string::npos) continue;
+    const std::size_t quote = line.find('\'');
+    if (quote == std::string::npos) continue;
+    const std::size_t comma = line.find(',', quote + 1);
+    if (comma == std::string::npos || comma < quote + 2) continue;
+    return line.substr(quote + 1, comma - quote - 2);
+  }
+  return std::nullopt;
+}
+
+FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
+                          const std::string& extractFolder, const std::string& name,
+                          bool overwrite, std::size_t block) {
+  FiledFile filed;
+  filed.target = hostRoot + "\\7decode\\" + name;
+  filed.folder = hostRoot + "\\7extract";
+  if (!overwrite && platform.Exists(filed.target)) {
+    filed.outcome = FiledFile::Outcome::LeftAsExisting;
+    return filed;
+  }
+  const std::string source = extractFolder + "\\" + name;
+  switch (CopyFileBytes(platform, source, filed.target, CompleteFile::Kind::Replacing, block)) {
+    case CopyOutcome::Copied:
+      filed.outcome = FiledFile::Outcome::Moved;
+      filed.folder = hostRoot + "\\7decode";
+      platform.Delete(source);
+      break;
+    case CopyOutcome::Missing:
+    case CopyOutcome::NoTarget:
+      filed.outcome = FiledFile::Outcome::NotOpened;
+      break;
+    case CopyOutcome::Failed:
+      filed.outcome = FiledFile::Outcome::NotCopied;
+      break;
+  }
+  return filed;
+}
+
+bool AppendSevenPlusLog(Platform& platform, const std::string& hostRoot, const std::string& line) {
+  TextFile log;
+  return log.Open(platform, hostRoot + "\\7pluslog.txt", FileMode::Append) && log.Write(line) &&
+         log.Close();
+}
+
+InFolder::InFolder(Platform& platform, const std::string& folder)
+    : platform_(platform), previous_(platform.CurrentFolder()) {
+  entered_ = platform.SetCurrentFolder(folder);
+}
+
+InFolder::~InFolder() { Leave(); }
+
+bool InFolder::Leave() {
+  if (!entered_) return true;
+  entered_ = false;
+  return platform_.SetCurrentFolder(previous_);
+}
