@@ -39,11 +39,11 @@ std::string ArchiveRow(const std::string& reportLine) {
 void ListArchive(ServerRun& run, const ArchiveCheck& check, TextFile& note) {
   const std::string report = check.serverFolder + "\\arvet.rep";
   run.platform->Delete(report);
-  if (check.log) check.log("Deleting " + report + "\n");
+  if (check.onDeleted) check.onDeleted(report);
   if (check.waitBeforeStartMs > 0) run.platform->Sleep(check.waitBeforeStartMs);
   const std::string program = check.hostRoot + "\\arvet.exe";
   const std::string archive = check.archiveFolder + "\\" + check.archiveName;
-  if (check.log) check.log("Calling " + program + " " + archive + " " + check.serverFolder + "\n");
+  if (check.onCalling) check.onCalling(program + " " + archive + " " + check.serverFolder);
   run.platform->StartHidden(program, {archive, check.serverFolder});
   run.platform->Sleep(kStartWaitMs);
   DoZip(run, check.serverFolder, check.archiveName, check.debugLog, note);

@@ -15,9 +15,11 @@ struct ArchiveCheck {
   std::string archiveFolder;  // the folder that holds the archive
   std::string archiveName;
   int waitBeforeStartMs = 0;  // Tamsel waits before it starts the checker
-  // Receives "Deleting <report>" and "Calling <command line>" (a server
-  // that logs them passes one); may be empty.
-  std::function<void(const std::string&)> log;
+  // Told the old report's path once it is deleted, and the checker's
+  // command line before it starts; each server logs them in its own words.
+  // Either may be empty.
+  std::function<void(const std::string& report)> onDeleted;
+  std::function<void(const std::string& commandLine)> onCalling;
   TextFile* debugLog = nullptr;  // DoZip's own trace; none when debug is off
 };
 

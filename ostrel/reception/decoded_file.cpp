@@ -87,7 +87,8 @@ bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
       check.archiveFolder = folder;
       check.archiveName = decodedName;
       if (run.debugLog.IsOpen()) {
-        check.log = [&run](const std::string& line) { DebugLog(run, line); };
+        check.onDeleted = [&run](const std::string& report) { DebugLog(run, "Deleting " + report + "\n"); };
+        check.onCalling = [&run](const std::string& command) { DebugLog(run, "Calling " + command + "\n"); };
         check.debugLog = &run.debugLog;
       }
       ListArchive(run, check, note.Text());

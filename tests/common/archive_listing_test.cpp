@@ -68,15 +68,16 @@ TEST_F(ListingTest, ReportWrittenLateIsReadAtTheFifthTry) {
   check.archiveFolder = "C:\\K\\7decode";
   check.archiveName = "TEST.ZIP";
   std::vector<std::string> lines;
-  check.log = [&](const std::string& line) { lines.push_back(line); };
+  check.onDeleted = [&](const std::string& report) { lines.push_back("deleted " + report); };
+  check.onCalling = [&](const std::string& command) { lines.push_back("calling " + command); };
   ListArchive(run, check, note);
   ASSERT_EQ(platform.started.size(), 1u);
   EXPECT_EQ(platform.started[0].program, "C:\\K\\arvet.exe");
   EXPECT_EQ(platform.started[0].arguments,
             (std::vector<std::string>{"C:\\K\\7decode\\TEST.ZIP", "C:\\srv"}));
   EXPECT_EQ(platform.sleeps, (std::vector<int>{1000, 500, 500, 500, 500}));
-  EXPECT_EQ(lines, (std::vector<std::string>{"Deleting C:\\srv\\arvet.rep\n",
-                                             "Calling C:\\K\\arvet.exe C:\\K\\7decode\\TEST.ZIP C:\\srv\n"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"deleted C:\\srv\\arvet.rep",
+                                             "calling C:\\K\\arvet.exe C:\\K\\7decode\\TEST.ZIP C:\\srv"}));
   EXPECT_NE(Note().find("x | d"), std::string::npos);
 }
 

@@ -204,6 +204,12 @@ void Normalise(const fs::path& folder, const std::string& as, bool top,
     if (fs::is_directory(path)) {
       out[key + "/"] = "";
       Normalise(path, key, false, out);
+    } else if (real == "send.bin") {
+      // The quota record: the date of its day (year, day, month) is the
+      // clock's; the counts after it must agree.
+      std::string record = ReadNative(path);
+      if (record.size() == 14) record.replace(0, 6, "<date>");
+      out[key] = record;
     } else {
       out[key] = WithoutDates(ReadNative(path));
     }
