@@ -35,5 +35,11 @@ struct ServerRun {
   bool showStatusLabels = false;  // Ostrel in debug mode titles its window per operation
 };
 
+// Why a run could do nothing at all: empty text when it could.
+struct RunProblem {
+  std::string text;
+  std::string missingPath;  // a path whose absence explains it, if any
+};
+
 // Shows an operation's label as the status window's title when labels are on.
 void SetStatusLabel(ServerRun& run, const std::string& label);

@@ -40,7 +40,8 @@ printf 'P\r\nN0CALL\r\nN1ABC\r\nN9XYZ.#NE\r\nA file please\r\n/REQFIL TOOL.ZIP\r
 (cd "$server" && KESTRUM_DRIVES="C=$server" "$top/build/bin/ostrel" \
    'C:\KESTRUM\mail\receive\N0CALL\request.txt' KR0041)
 echo "--- N0CALL's outgoing mail (name: when the host is to send it, subject)"
-for f in $(ls "$server/KESTRUM/mail/send" | grep -v '^\.' | sort); do
+outgoing() { find "$1" -maxdepth 1 -type f -name '*.txt' -printf '%f\n' | sort; }
+for f in $(outgoing "$server/KESTRUM/mail/send"); do
   printf '%s  %s  %s\n' "$f" "$(when "$f")" "$(sed -n 4p "$server/KESTRUM/mail/send/$f" | tr -d '\r')"
 done
 echo "--- N0CALL's request.log"
@@ -48,7 +49,7 @@ tr -d '\r' <"$server/KESTRUM/request.log"
 
 echo "=== N1ABC's station receives the parts, in the order they are sent"
 n=0
-for f in $(ls "$server/KESTRUM/mail/send" | grep -v '^\.' | sort); do
+for f in $(outgoing "$server/KESTRUM/mail/send"); do
   message=$server/KESTRUM/mail/send/$f
   subject=$(sed -n 4p "$message" | tr -d '\r')
   [[ $subject == "7+ :"* ]] || continue
@@ -69,5 +70,5 @@ else
   exit 1
 fi
 echo "--- N1ABC's acknowledgement to N0CALL"
-for f in $(ls "$client/KESTRUM/mail/send" | grep -v '^\.'); do tr -d '\r' <"$client/KESTRUM/mail/send/$f"; done
+for f in $(outgoing "$client/KESTRUM/mail/send"); do tr -d '\r' <"$client/KESTRUM/mail/send/$f"; done
 echo "=== Both stations are left in $work"

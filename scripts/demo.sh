@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the servers, copies the sample station into a temporary folder,
-# hands Ostrel the sample messages there one by one and shows what it wrote.
+# hands Ostrel the sample personal messages and Tamsel the sample bulletins
+# (bulletin-*.txt) there one by one, and shows what they wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -17,11 +18,16 @@ station="$demo/KESTRUM"
 bid=KR0041
 for sample in examples/messages/*.txt; do
   name=$(basename "$sample")
-  cp "$sample" "$station/mail/receive/N0CALL/$name"
-  touch -d '2000-01-01' "$station/mail/receive/N0CALL/$name"
-  echo "=== Ostrel handles $name (next id $bid)"
-  build/bin/ostrel "C:\\KESTRUM\\mail\\receive\\N0CALL\\$name" "$bid"
-  report=$(tr -d '\r' < "$station/servers/receive/Ostrel.rep")
+  if [[ $name == bulletin-* ]]; then
+    server=tamsel folder='mail\bulls' report_file=servers/bulls/Tamsel.rep
+  else
+    server=ostrel folder='mail\receive\N0CALL' report_file=servers/receive/Ostrel.rep
+  fi
+  cp "$sample" "$station/${folder//\\//}/$name"
+  touch -d '2000-01-01' "$station/${folder//\\//}/$name"
+  echo "=== ${server^} handles $name (next id $bid)"
+  build/bin/$server "C:\\KESTRUM\\$folder\\$name" "$bid"
+  report=$(tr -d '\r' < "$station/$report_file")
   echo "--- run report (notes placed, ids used): $(echo $report)"
   used=$(echo "$report" | sed -n 2p)
   bid=$(printf 'KR%04d' $(( (10#${bid#KR} + used - 1) % 9999 + 1 )))

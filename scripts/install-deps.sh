@@ -5,7 +5,7 @@ set -euo pipefail
 packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
-            libzip-dev zip faketime clang)
+            libzip-dev zip faketime clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

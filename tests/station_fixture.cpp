@@ -4,6 +4,7 @@
 
 #include "ostrel/requests/language_file.h"
 #include "ostrel/run/program_entry.h"
+#include "tamsel/program_entry.h"
 
 std::string Crlf(const std::string& text) {
   std::string out;
@@ -30,7 +31,7 @@ StationTest::StationTest() {
 std::vector<std::string> StationTest::Files(const std::string& relative) const {
   std::vector<std::string> names;
   for (const std::string& name : tree.List("KESTRUM/" + relative))
-    if (name != ".keep") names.push_back(name);
+    if (name != ".keep" && !std::filesystem::is_directory(Native(relative + "/" + name))) names.push_back(name);
   return names;
 }
 
@@ -41,6 +42,10 @@ std::string StationTest::Receive(const std::string& name, const std::string& tex
 
 std::string StationTest::RunOstrel(const std::string& commandLine) {
   return RunOstrelDriver(platform, *engineInUse, commandLine).text;
+}
+
+std::string StationTest::RunTamsel(const std::string& commandLine) {
+  return RunTamselDriver(platform, *engineInUse, commandLine).text;
 }
 
 void StationTest::PrepareRun(RunContext& run) {

@@ -24,7 +24,8 @@ class StationTest : public ::testing::Test {
   }
   std::string Read(const std::string& relative) const { return tree.ReadFile("KESTRUM/" + relative); }
   bool Has(const std::string& relative) const { return tree.Exists("KESTRUM/" + relative); }
-  // Names in a station folder, without the placeholders git keeps.
+  // The files in a station folder, without its folders and the
+  // placeholders git keeps.
   std::vector<std::string> Files(const std::string& relative) const;
 
   // Puts a received message (text with "\n" line ends, stored with CR LF)
@@ -33,6 +34,8 @@ class StationTest : public ::testing::Test {
 
   // Runs Ostrel's driver on a command line; returns its problem text.
   std::string RunOstrel(const std::string& commandLine);
+  // Runs Tamsel's driver on a command line; returns its problem text.
+  std::string RunTamsel(const std::string& commandLine);
 
   // Fills a run as the driver has it once it has read the header of a
   // message from N1ABC (at N9XYZ.#NE) to N0CALL: folders, settings, the

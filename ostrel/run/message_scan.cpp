@@ -1,6 +1,6 @@
 #include "ostrel/run/message_scan.h"
 
-#include "common/complete_file.h"
+#include "common/embedded_file.h"
 #include "common/text_util.h"
 #include "file_name_rule.h"
 #include "ostrel/reception/reception.h"
@@ -119,42 +119,30 @@ bool StopLineName(RunContext& run, TextFile& message, std::string& name) {
 }
 
 // Copies the message from its marker line to its end into the extract
-// folder, with the "Originator" trailer. An older file of that name is
-// replaced only once the copy is complete. False (nothing left behind) when
+// folder, with the "Originator" trailer. False (nothing left behind) when
 // the copy can't be made completely.
 bool Extract(RunContext& run, TextFile& message, int markerLine, const std::string& name) {
-  message.Seek(0);
-  std::string line;
-  for (int number = 1; number <= markerLine; ++number)
-    if (!message.ReadLine(line)) return false;
   const std::string target = run.env.extractFolder + "\\" + name;
   DebugLog(run, Format("7+ file : %s saved as %s\n", name.c_str(), target.c_str()));
-  if (run.Os().SameFile(target, run.MessagePath())) {
-    DebugLog(run, "The message is itself " + target + ": nothing extracted\n");
-    return false;
-  }
-  CompleteFile out;
-  if (!out.Open(run.Os(), target, CompleteFile::Kind::Replacing)) {
-    DebugLog(run, "Couldn't create " + target + "\n");
-    return false;
-  }
-  bool more = true;
-  while (more) {
-    if (line.find(" stop_text.") != std::string::npos && line.find(" stop_7+.") != std::string::npos)
+  const std::string trailer =
+      Format("\n\nOriginator : %s@%s\n", run.header.from.c_str(), run.header.fromBbs.c_str());
+  switch (ExtractEmbeddedFile(run.Os(), message, run.MessagePath(), markerLine, target, trailer)) {
+    case ExtractOutcome::Extracted:
+      return true;
+    case ExtractOutcome::IsTheMessage:
+      DebugLog(run, "The message is itself " + target + ": nothing extracted\n");
       break;
-    out.Write(line);
-    more = message.ReadLine(line);
+    case ExtractOutcome::NotCreated:
+      DebugLog(run, "Couldn't create " + target + "\n");
+      break;
+    case ExtractOutcome::ReadFailed:
+      DebugLog(run, "The message couldn't be read to its end: nothing extracted\n");
+      break;
+    case ExtractOutcome::NotWritten:
+      DebugLog(run, "Couldn't write " + target + " completely: nothing extracted\n");
+      break;
   }
-  out.Write(Format("\n\nOriginator : %s@%s\n", run.header.from.c_str(), run.header.fromBbs.c_str()));
-  if (message.Failed()) {
-    DebugLog(run, "The message couldn't be read to its end: nothing extracted\n");
-    return false;  // the partial copy is abandoned
-  }
-  if (!out.Commit()) {
-    DebugLog(run, "Couldn't write " + target + " completely: nothing extracted\n");
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // The extracted file's handler; false when something made from the

@@ -25,5 +25,8 @@ SettingsOutcome ReadOstrelSettings(Platform& platform, const std::string& server
 
   if (settings.dailyPartLimit > kMaxDailyParts || settings.dailyPartLimit < 1)
     settings.dailyPartLimit = kMaxDailyParts;
+  // 0 or less still means "never cut".
+  if (settings.textPartSize > 0 && settings.textPartSize < kSmallestTextPart)
+    settings.textPartSize = kSmallestTextPart;
   return SettingsOutcome::Read;
 }

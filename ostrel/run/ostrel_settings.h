@@ -8,6 +8,10 @@
 
 constexpr int kOstrelIniVersion = 18;
 constexpr int kMaxDailyParts = 10;
+// A text is cut after whole lines, and a line read takes at most 100 bytes
+// of the file: a smaller text part size would count more parts than the
+// text has lines and send the surplus parts empty.
+constexpr int kSmallestTextPart = 100;
 
 struct OstrelSettings {
   bool ackService = false;

@@ -4,17 +4,12 @@
 
 #include <string>
 
+#include "common/server_run.h"
 #include "common/seven_plus_engine.h"
 #include "platform/platform.h"
 
 // The box an empty command line shows.
 void ShowOstrelVersion(Platform& platform);
-
-// Why a run could do nothing at all: empty text when it could.
-struct RunProblem {
-  std::string text;
-  std::string missingPath;  // a path whose absence explains it, if any
-};
 
 // Splits the command line into its words and runs the driver.
 // The engine is the one linked into the program unless one is given.

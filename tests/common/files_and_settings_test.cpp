@@ -106,6 +106,21 @@ TEST_F(FilesTest, OstrelSettingsByPosition) {
   EXPECT_EQ(ReadOstrelSettings(platform, "C:\\empty", none), SettingsOutcome::Missing);
 }
 
+// A text part size of 1 cut a 7 KB file into 6644 messages, all but the
+// first hundred or so empty: a part is never smaller than a line.
+TEST_F(FilesTest, TextPartSizeIsAtLeastOneLine) {
+  const struct {
+    const char* value;
+    int partSize;
+  } cases[] = {{"1", 100}, {"99", 100}, {"100", 100}, {"5000", 5000}, {"0", 0}, {"-5", -5}};
+  for (const auto& c : cases) {
+    tree.WriteFile("servers/Ostrel.ini", Crlf(Ini("v=18", std::string("[sizes]\nt=") + c.value + "\n")));
+    OstrelSettings settings;
+    ASSERT_EQ(ReadOstrelSettings(platform, "C:\\servers", settings), SettingsOutcome::Read);
+    EXPECT_EQ(settings.textPartSize, c.partSize) << c.value;
+  }
+}
+
 TEST_F(FilesTest, OwnCallAndBbsFallback) {
   struct Case {
     std::string personal;  // written as it stands, no line-end conversion

@@ -46,6 +46,7 @@ struct Program {
 };
 
 const Program kOstrel{"ostrel", OSTREL_PROGRAM, R"(C:\KESTRUM\servers\receive\Ostrel.rep)"};
+const Program kTamsel{"tamsel", TAMSEL_PROGRAM, R"(C:\KESTRUM\servers\bulls\Tamsel.rep)"};
 
 // One run of a program on a fresh sample station, started as the host
 // starts it: with the received message's path, then the next message id.
@@ -69,6 +70,9 @@ const Row kRows[] = {
   {"PlainMessage",  &kOstrel, R"(C:\KESTRUM)", R"(C:\KESTRUM\mail\receive\N0CALL\plain.txt)",           "KR0041", "0 0", R"(C:\KESTRUM\servers\receive\Ostrel.rep)"},
   {"AckRequest",    &kOstrel, R"(C:\KESTRUM)", R"(C:\KESTRUM\mail\receive\N0CALL\ack-request.txt)",     "KR0041", "0 1", R"(C:\KESTRUM\mail\send\*.txt)"},
   {"SevenPlusFile", &kOstrel, R"(C:\KESTRUM)", R"(C:\KESTRUM\mail\receive\N0CALL\seven-plus-file.txt)", "KR0041", "1 1", R"(C:\KESTRUM\7decode\NOTES.TXT)"},
+  {"TamselInfo",    &kTamsel, R"(C:\KESTRUM)", "",                                                     "/info",  "",    R"(C:\KESTRUM\servers\bulls\Tamsel.txt)"},
+  {"PlainBulletin", &kTamsel, R"(C:\KESTRUM)", R"(C:\KESTRUM\mail\bulls\bulletin-plain.txt)",        "KR0041", "0 0", R"(C:\KESTRUM\servers\bulls\Tamsel.rep)"},
+  {"SevenPlusBulletin", &kTamsel, R"(C:\KESTRUM)", R"(C:\KESTRUM\mail\bulls\bulletin-seven-plus.txt)", "KR0041", "1 0", R"(C:\KESTRUM\7decode\notes.txt)"},
 };
 // clang-format on
 

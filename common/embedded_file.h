@@ -1,0 +1,26 @@
+// Copies a file carried in a received message or bulletin (a 7PLUS part, a
+// correction file, an error report) into the extract folder: from its
+// marker line to the end of the message, then the server's trailer.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/text_file.h"
+
+enum class ExtractOutcome {
+  Extracted,     // the target is whole
+  IsTheMessage,  // the target is the message itself: nothing written
+  NotCreated,    // the target can't be made
+  ReadFailed,    // the message couldn't be read to its end
+  NotWritten,    // the target couldn't be written completely
+};
+
+// Copies the open message from line `markerLine` (1-based) to its end into
+// `target`; a line holding both " stop_text." and " stop_7+." ends the copy
+// and is not copied. Then writes `trailer`. An older file of the target's
+// name is replaced only once the copy is whole; nothing is left of a copy
+// that failed.
+ExtractOutcome ExtractEmbeddedFile(Platform& platform, TextFile& message,
+                                   const std::string& messagePath, int markerLine,
+                                   const std::string& target, const std::string& trailer);

@@ -1,0 +1,87 @@
+#include "common/decoded_file.h"
+#include "common/file_copy.h"
+#include "common/message_id.h"
+#include "common/new_message.h"
+#include "common/text_util.h"
+#include "common/time_text.h"
+#include "tamsel/decoded_file.h"
+#include "tamsel/do_bulletin.h"
+
+namespace {
+
+// The engine left an error report: tell the operator and ask the bulletin's
+// sender for a correction file. False when either could not be written.
+bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
+  NewMessage note;
+  bool noted = note.Create(run, run.env.receiveFolder, NameForm::SingleStep);
+  if (noted) {
+    note.Write(Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str()) +
+               Format("Error in 7plus file %s - from %s\nCorrection file requested\n\n",
+                      run.sevenPlusName.c_str(), run.header.from.c_str()) +
+               TamselFooterBlock());
+    noted = note.Finish();
+  }
+  if (noted)
+    ++run.notesPlaced;
+  else
+    TamselLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
+
+  NewMessage request;
+  bool requested = request.Create(run, run.env.sendFolder, NameForm::SingleStep);
+  if (requested) {
+    request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
+                         run.sevenPlusName.c_str(), run.bid.c_str()));
+    if (AppendFileBytes(run.Os(), reportPath, request.Text(), kTamselCopyBlock) != CopyOutcome::Copied)
+      request.Abandon();
+    request.Write("\n\n" + TamselFooterBlock());
+    requested = request.Finish();
+  }
+  // The part and its report go only once the request carries the report.
+  if (requested) {
+    run.Os().Delete(run.env.extractFolder + "\\" + run.sevenPlusName);
+    run.Os().Delete(reportPath);
+    IncBid(run);
+  } else {
+    TamselLog(run, "Couldn't write the correction request for " + run.sevenPlusName + "\n");
+  }
+  const std::string line = Format("%s - [ ERROR ]7EXTRACT\\%s, bulletin from %s.\n",
+                                  DayMonthYearTime(run.Os().Now()).c_str(),
+                                  UpperAscii(run.sevenPlusName).c_str(), run.header.from.c_str());
+  if (!AppendSevenPlusLog(run.Os(), run.env.hostRoot, line)) TamselLog(run, "Couldn't add to 7pluslog.txt: " + line);
+  return noted && requested;
+}
+
+}  // namespace
+
+bool DoBull7(TamselRun& run) {
+  InFolder inExtract(run.Os(), run.env.extractFolder);
+  if (!inExtract.Entered()) {
+    TamselLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
+    return false;
+  }
+  const std::string base = BaseName(run.sevenPlusName);
+  const std::string commandLine = "-k -Q " + base;
+  TamselLog(run, Format("7+ command line - %s\n", commandLine.c_str()));
+  const int result = run.engine->Do7plus(commandLine);
+
+  const std::string reportPath = run.env.extractFolder + "\\" + base + ".ERR";
+  const std::string outPath = run.env.extractFolder + "\\7plus.out";
+  bool complete = true;
+  if (run.Os().Exists(reportPath)) {
+    TamselLog(run, "7plus returned " + SevenPlusResultText(result) + "Err file generated\n");
+    complete = RequestCorrection(run, reportPath);
+  } else if (run.Os().Exists(outPath)) {
+    if (run.flags.debug) {
+      TextFile log;
+      if (log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) {
+        log.Write("\n7+ returned -\n");
+        AppendFileBytes(run.Os(), outPath, log, kTamselCopyBlock);
+      }
+    }
+    if (auto name = FindSuccessName(run.Os(), outPath, "Decoding successful!"))
+      complete = WriteTamselSuccessNote(run, *name, ListingEnd::LineEnds, false);
+  }
+  run.Os().Delete(outPath);
+  if (!inExtract.Leave()) TamselLog(run, "Couldn't change back from " + run.env.extractFolder + "\n");
+  return complete;
+}

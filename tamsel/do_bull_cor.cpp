@@ -1,0 +1,26 @@
+#include "common/decoded_file.h"
+#include "common/text_util.h"
+#include "tamsel/decoded_file.h"
+#include "tamsel/do_bulletin.h"
+
+bool DoBullCor(TamselRun& run, const std::string& name) {
+  InFolder inExtract(run.Os(), run.env.extractFolder);
+  if (!inExtract.Entered()) {
+    TamselLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
+    return false;
+  }
+  const std::string& folder = run.env.extractFolder;
+  const std::string base = BaseName(name);
+  bool complete = true;
+  if (run.Os().Exists(folder + "\\" + base + ".7mf") || run.Os().Exists(folder + "\\" + base + ".7pl")) {
+    const int result = run.engine->Do7plus("-k -Q " + name);
+    TamselLog(run, "7plus returned " + SevenPlusResultText(result));
+    // " successful!" takes a correction's success line and a decode's alike.
+    if (auto corrected = FindSuccessName(run.Os(), folder + "\\7plus.out", " successful!"))
+      complete = WriteTamselSuccessNote(run, *corrected, ListingEnd::Nothing, true);
+    run.Os().Delete(folder + "\\7plus.out");
+  }
+  run.Os().Delete(folder + "\\" + name);
+  if (!inExtract.Leave()) TamselLog(run, "Couldn't change back from " + run.env.extractFolder + "\n");
+  return complete;
+}

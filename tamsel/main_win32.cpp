@@ -1,0 +1,59 @@
+// Tamsel on the host's own system: a GUI program the host starts as
+// `tamsel.exe <bulletin path> <next id>`. It shows its status window and
+// does its whole job on the first tick of a 100 ms timer; the quit message
+// posted after it ends the loop.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_window.h"
+#include "tamsel/program_entry.h"
+
+namespace {
+
+const char kClassName[] = "TamselServerWindow";
+constexpr UINT_PTR kTimer = 1;
+
+struct TamselProgram {
+  Win32Platform* platform;
+  std::string commandLine;
+};
+
+TamselProgram* program = nullptr;
+
+LRESULT CALLBACK TamselWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      KillTimer(window, kTimer);
+      if (program) RunTamselDriver(*program->platform, program->commandLine);
+      program = nullptr;  // one tick does the work; a late one finds nothing to do
+      PostQuitMessage(0);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  if (!RegisterServerWindowClass(instance, kClassName, TamselWindowProcedure)) return 0;
+  Win32Platform platform;
+  TamselProgram run{&platform, commandLine ? commandLine : ""};
+  if (run.commandLine.empty()) {
+    ShowTamselVersion(platform);
+    PostQuitMessage(0);
+    return RunMessageLoop();
+  }
+  HWND window = CreateStatusWindow(instance, kClassName, "Tamsel Server", nullptr);
+  // Without a window no timer ticks and no quit message comes.
+  if (!window) return 0;
+  program = &run;
+  SetTimer(window, kTimer, 100, nullptr);
+  ShowStatusWindow(window);
+  return RunMessageLoop();
+}

@@ -1,0 +1,23 @@
+#include "tamsel/program_entry.h"
+
+#include "common/command_line.h"
+#include "common/hex_time.h"
+#include "tamsel/do_bulletin.h"
+
+void ShowTamselVersion(Platform& platform) {
+  platform.ShowMessageBox("20.R (32Bit)", "Tamsel Version", BoxIcon::None);
+}
+
+RunProblem RunTamselDriver(Platform& platform, const std::string& commandLine) {
+  LinkedSevenPlusEngine engine;
+  return RunTamselDriver(platform, engine, commandLine);
+}
+
+RunProblem RunTamselDriver(Platform& platform, SevenPlusEngine& engine, const std::string& commandLine) {
+  TamselRun run(platform, engine);
+  run.commandWords = SplitCommandWords(commandLine, kTamselCommandWords);
+  // Tamsel names its files from the clock as it was when it started.
+  run.lastUsedHexTime = GetHexTime(run);
+  DoBulletin(run);
+  return {run.problem, run.problemPath};
+}

@@ -1,0 +1,40 @@
+// The state of one Tamsel run: one bulletin handed over by the host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/host_environment.h"
+#include "common/message_files.h"
+#include "common/server_run.h"
+#include "platform/text_file.h"
+
+constexpr std::size_t kTamselCommandWords = 20;
+// Tamsel copies files in blocks of this size.
+constexpr std::size_t kTamselCopyBlock = 16386;
+
+struct TamselRun : ServerRun {
+  TamselRun(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
+
+  std::vector<std::string> commandWords;  // word 1 the bulletin, word 2 the next id
+  HostEnvironment env;
+  TamselFlags flags;
+  MessageHeader header;  // only from and fromBbs are read from a bulletin
+  std::string sevenPlusName;
+
+  // Why a run could do nothing at all; the POSIX entry prints it, and
+  // explains why a path named here can't be found.
+  std::string problem;
+  std::string problemPath;
+
+  const std::string& BulletinPath() const { return commandWords[0]; }
+  Platform& Os() { return *platform; }
+};
+
+// Appends a group of lines to Tamsel.log when debug is on. The log is
+// opened and closed around each group, so that it is whole on disk whenever
+// the engine or the archive checker runs.
+void TamselLog(TamselRun& run, const std::string& text);
+
+// Tamsel's footer block: two line ends, the long footer and one more.
+std::string TamselFooterBlock();
