@@ -19,6 +19,7 @@ const PendingTemplate& Template() {
     PendingTemplate p;
     for (int i = 0; i < 3000; ++i) p.original.push_back(static_cast<char>((i * 7919) >> 3));
     PutFile("x.bin", p.original.data(), p.original.size());
+    DateFile("x.bin");
     Call("-y -Q -sb 1000 x.bin");
     std::string part = GetFile("x.p02");
     part[300] ^= 0x11;  // damage two characters of one line
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 2:  // an error report for a file that is here
       PutFile("x.bin", t.original.data(), t.original.size());
+      DateFile("x.bin");
       PutFile("x.err", data, size);
       Call("-Q x.err");
       break;

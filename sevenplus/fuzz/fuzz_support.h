@@ -1,9 +1,11 @@
 // A private working folder for the fuzz targets: every input is written
-// there, the engine runs there, and the folder is emptied after each run.
+// there, the engine runs there, and the folder is emptied after each run
+// and removed when the fuzzer exits.
 #pragma once
 
 #include <dirent.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +15,33 @@
 
 namespace sevenplus_fuzz {
 
+inline void EmptyScratchFolder();
+
+inline std::string& ScratchFolder() {
+  static std::string folder;
+  return folder;
+}
+
 inline void EnterScratchFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char templ[] = "/tmp/sevenplus-fuzz-XXXXXX";
-  if (!mkdtemp(templ) || chdir(templ) != 0) std::abort();
+  if (!ScratchFolder().empty()) return;
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/sevenplus-fuzz-XXXXXX";
+  if (!mkdtemp(templ.data()) || chdir(templ.c_str()) != 0) std::abort();
+  ScratchFolder() = templ;
+  std::atexit([] {
+    if (chdir(ScratchFolder().c_str()) != 0) return;
+    EmptyScratchFolder();
+    if (chdir("/") == 0) rmdir(ScratchFolder().c_str());
+  });
   setenv("TZ", "UTC", 1);
+}
+
+// The date the engine reads from an original (1998-03-01 12:00 UTC), the
+// same on every run, so that error reports and correction files kept as
+// seeds still match the files they were made for.
+inline void DateFile(const char* name) {
+  const utimbuf times{888753600, 888753600};
+  if (utime(name, &times) != 0) std::abort();
 }
 
 inline void PutFile(const char* name, const void* data, std::size_t n) {
