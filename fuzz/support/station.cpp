@@ -1,0 +1,140 @@
+#include "support/station.h"
+
+#include <dirent.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/seven_plus_engine.h"
+#include "ostrel/requests/language_file.h"
+
+namespace fs = std::filesystem;
+
+namespace kestrum_fuzz {
+
+namespace {
+
+constexpr time_t kFileDate = 888753600;  // 1998-03-01 12:00 UTC
+
+[[noreturn]] void Stop(const std::string& why) {
+  std::fprintf(stderr, "fuzz station: %s\n", why.c_str());
+  std::abort();
+}
+
+// The open descriptors of files below the folder, one line each.
+std::vector<std::string> OpenDescriptorsBelow(const std::string& folder) {
+  std::vector<std::string> open;
+  DIR* list = opendir("/proc/self/fd");
+  if (!list) return open;
+  while (dirent* entry = readdir(list)) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(std::string("/proc/self/fd/") + entry->d_name, error);
+    if (!error && target.starts_with(folder + "/")) open.push_back(std::string(entry->d_name) + " -> " + target);
+  }
+  closedir(list);
+  return open;
+}
+
+}  // namespace
+
+void WriteNative(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Stop("can't write " + path);
+}
+
+std::string ReadNative(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Station& Station::Get() {
+  // Never destroyed: the exit handler below still needs its folder.
+  static Station* const station = new Station;
+  return *station;
+}
+
+Station::Station() {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrum-fuzz-XXXXXX";
+  if (!mkdtemp(pattern.data())) Stop("can't make a private folder");
+  private_ = fs::canonical(pattern).string();
+  root_ = private_ + "/station";
+  std::atexit([] {
+    std::error_code error;
+    fs::current_path("/", error);
+    fs::remove_all(Get().private_, error);
+  });
+  const fs::path sample = KESTRUM_SOURCE_DIR "/examples/station";
+  for (const auto& entry : fs::recursive_directory_iterator(sample))
+    if (entry.is_regular_file())
+      template_[fs::relative(entry.path(), sample).string()] = ReadNative(entry.path().string());
+  if (template_.empty()) Stop("no sample station in " + sample.string());
+  if (chdir(private_.c_str()) != 0) Stop("can't enter " + private_);
+}
+
+const std::string& Station::Lay() {
+  for (const auto& [relative, bytes] : template_) {
+    const fs::path path = fs::path(root_) / relative;
+    fs::create_directories(path.parent_path());
+    WriteNative(path.string(), bytes);
+    const utimbuf times{kFileDate, kFileDate};
+    utime(path.c_str(), &times);
+  }
+  return root_;
+}
+
+void Station::Write(const std::string& relative, const std::string& bytes) const {
+  const fs::path path = fs::path(root_) / relative;
+  fs::create_directories(path.parent_path());
+  WriteNative(path.string(), bytes);
+}
+
+RunProblem Station::RunOstrel(const std::string& message) {
+  Write("KESTRUM/mail/receive/N0CALL/22300b84.txt", message);
+  StationPlatform platform(root_);
+  LinkedSevenPlusEngine engine;
+  return RunOstrelDriver(platform, engine, std::string(kMessagePath) + " KR0041");
+}
+
+void Station::Clear() {
+  if (chdir(private_.c_str()) != 0) Stop("can't go back to " + private_);
+  std::error_code error;
+  fs::remove_all(root_, error);
+  if (error) Stop("can't remove " + root_ + ": " + error.message());
+  const std::vector<std::string> open = OpenDescriptorsBelow(private_);
+  if (!open.empty()) {
+    std::string list;
+    for (const std::string& line : open) list += "\n  " + line;
+    Stop("a file of the station was left open:" + list);
+  }
+}
+
+std::string Station::Scratch(const std::string& name) const {
+  const std::string folder = private_ + "/" + name;
+  fs::create_directories(folder);
+  return folder;
+}
+
+void PrepareRun(RunContext& run) {
+  run.env.hostRoot = "C:\\KESTRUM";
+  run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
+  run.env.ownCall = "N0CALL";
+  run.env.userSuffix = "\\N0CALL\\";
+  FormOstrelMailFolders(run.env);
+  if (ReadOstrelSettings(run.Os(), run.env.serverFolder, run.settings) != SettingsOutcome::Read)
+    Stop("the station's Ostrel.ini can't be read");
+  run.commandWords = {kMessagePath, "KR0041"};
+  run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
+  run.bid = "KR0041";
+  OpenLanguageFile(run);
+}
+
+}  // namespace kestrum_fuzz

@@ -1,0 +1,74 @@
+// The sample station for the servers' fuzz targets: a copy laid out afresh
+// for every input in a private temporary folder (mapped as drive C of the
+// fake platform), and runs of Ostrel on it with the linked 7PLUS engine.
+// Nothing is written outside that folder, which goes when the process ends.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "ostrel/run/program_entry.h"
+#include "ostrel/run/run_context.h"
+#include "platform/fake/fake_platform.h"
+
+namespace kestrum_fuzz {
+
+// Where a received message lies, as Kestrum names it.
+inline constexpr char kMessagePath[] = "C:\\KESTRUM\\mail\\receive\\N0CALL\\22300b84.txt";
+
+// The fake platform on a laid-out station (drive C at its root), its
+// clock at 1998-03-05 14:07.
+class StationPlatform : public FakePlatform {
+ public:
+  explicit StationPlatform(const std::string& root) : FakePlatform({{'C', root}}) {
+    SetNow({1998, 3, 5, 14, 7, 0});
+  }
+};
+
+class Station {
+ public:
+  // The one station of the process. The first call makes the private
+  // folder, reads examples/station into memory and sets TZ to UTC.
+  static Station& Get();
+
+  // The files every input starts from, by path below the station's root
+  // ("KESTRUM/servers/receive/Ostrel.ini"); a target may change them once.
+  std::map<std::string, std::string>& Template() { return template_; }
+
+  // Lays out a fresh copy of the template, every file dated
+  // 1998-03-01 12:00 UTC, and returns its root (drive C).
+  const std::string& Lay();
+  const std::string& Root() const { return root_; }
+  void Write(const std::string& relative, const std::string& bytes) const;
+
+  // Puts the message into the user's receive folder and runs Ostrel's
+  // driver on it, with the linked 7PLUS engine, as Kestrum would start it.
+  RunProblem RunOstrel(const std::string& message);
+
+  // Removes the laid-out station and goes back to the private folder.
+  // Stops the process when a file below the private folder is still open:
+  // whatever the input made the servers open, they must have closed.
+  void Clear();
+
+  // A folder of its own below the private folder, for making files once.
+  std::string Scratch(const std::string& name) const;
+
+ private:
+  Station();
+  std::string private_;
+  std::string root_;
+  std::map<std::string, std::string> template_;
+};
+
+// Fills a run as Ostrel's driver has it once it has read the header of a
+// message from N1ABC (at N9XYZ.#NE) to N0CALL: folders, settings, the
+// language file, the id KR0041. Stops the process when Ostrel.ini can't
+// be read.
+void PrepareRun(RunContext& run);
+
+// A file's bytes; empty when it can't be read.
+std::string ReadNative(const std::string& path);
+// Writes the file (stops the process when it can't).
+void WriteNative(const std::string& path, const std::string& bytes);
+
+}  // namespace kestrum_fuzz
