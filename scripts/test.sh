@@ -6,3 +6,5 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Every fuzz target for a short while, in a second build (build-fuzz, clang).
+scripts/fuzz.sh short
