@@ -28,7 +28,7 @@ Request ParseRequest(std::string& request) {
   std::string working = request;
   const std::size_t backslash = working.rfind('\\');
   const bool fromPath = backslash != std::string::npos;
-  if (fromPath) working = " " + working.substr(backslash + 1);
+  if (fromPath) working.replace(0, backslash + 1, " ");
   working = UpperAscii(working);
   StripLineEnd(working);
   request = working;
