@@ -1,6 +1,8 @@
 // Probing names that are not there, as a search for a free message file name
 // does: in a folder of 10 000 files it should cost what it costs in an empty
 // one, because the folder's index is built once and only checked afterwards.
+// (A process that probes only a few names in a large folder never builds the
+// index: see FewProbesInALargeFolder.)
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -37,7 +39,12 @@ void ProbeAbsentNames(benchmark::State& state) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   PosixPlatform platform({{'C', tree.Root()}});
   unsigned n = 0;
-  platform.Exists(Probe(n++, folderAsOnDisk));  // the index is built here, once
+  // A large folder is first probed spelling by spelling; once that has cost
+  // about a listing, its index is built, once. Measure from then on.
+  const auto before = platform.Paths().FolderScans();
+  platform.Exists(Probe(n++, folderAsOnDisk));
+  while (files > 0 && platform.Paths().FolderScans() <= before + 1 && n < 1000000)
+    platform.Exists(Probe(n++, folderAsOnDisk));
   const auto scans = platform.Paths().FolderScans();
   for (auto _ : state) {
     benchmark::DoNotOptimize(platform.Exists(Probe(n++, folderAsOnDisk)));
@@ -50,6 +57,25 @@ BENCHMARK(ProbeAbsentNames)
     ->Args({10000, 1})
     ->Args({0, 0})
     ->Args({10000, 0});
+
+// A run of a server probes a few names in each mail folder: in a large
+// folder they are tried spelling by spelling, without listing the folder.
+void FewProbesInALargeFolder(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  TempTree tree;
+  tree.MakeFolder("box");
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "box/%08x.txt", 0x22300000 + i);
+    tree.WriteFile(name, "");
+  }
+  unsigned n = 0;
+  for (auto _ : state) {
+    PosixPlatform platform({{'C', tree.Root()}});  // a new process's look-ups
+    for (int i = 0; i < 8; ++i) benchmark::DoNotOptimize(platform.Exists(Probe(n++, true)));
+  }
+}
+BENCHMARK(FewProbesInALargeFolder)->ArgName("files")->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The floor under the above: one stat() of an absent name, straight to the
 // kernel. In a large folder the kernel's own search makes this dearer.

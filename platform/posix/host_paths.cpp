@@ -302,9 +302,54 @@ std::optional<std::string> Spelling(const std::unordered_map<std::string, std::v
 
 }  // namespace
 
+HostPaths::VariantLookUp HostPaths::LookUpBySpellings(const std::string& folder,
+                                                      const std::string& name) {
+  // 2^letters spellings; twelve letters are 4096 stat() calls at the most,
+  // still less than listing a large folder.
+  constexpr int kMostLetters = 12;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
+  }
+  VariantLookUp result;
+  if (letters.size() > kMostLetters) return result;
+  result.tried = true;
+  // Masks in rising order give the spellings in byte order (a capital
+  // sorts before its small letter), so the first one found is the one the
+  // index would choose among several.
+  std::string spelling = name;
+  struct stat info {};
+  const std::uint32_t count = 1u << letters.size();
+  for (std::uint32_t mask = 0; mask < count; ++mask) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      const char c = name[letters[bit]];
+      const bool small = (mask >> (letters.size() - 1 - bit)) & 1u;
+      spelling[letters[bit]] = small ? LowerAscii(c) : UpperAscii(c);
+    }
+    if (spelling == name) continue;
+    ++result.stats;
+    if (lstat(Child(folder, spelling).c_str(), &info) == 0) {
+      result.found = spelling;
+      return result;
+    }
+  }
+  return result;
+}
+
 std::optional<std::string> HostPaths::LookUp(const std::string& folder,
                                              const struct stat& folderInfo,
                                              const std::string& name) {
+  const auto known = indexes_.find(folder);
+  const bool indexCurrent = known != indexes_.end() && SameTime(known->second.mtime, folderInfo.st_mtim);
+  if (!indexCurrent && folderInfo.st_size >= kLargeFolderBytes) {
+    std::int64_t& spent = spellingStats_[folder];
+    if (spent < folderInfo.st_size / kListingBytesPerName) {
+      VariantLookUp byName = LookUpBySpellings(folder, name);
+      spent += byName.stats;
+      if (byName.tried) return byName.found;
+    }
+  }
   auto [it, added] = indexes_.try_emplace(folder);
   FolderIndex& index = it->second;
   const bool rebuilt = added || !SameTime(index.mtime, folderInfo.st_mtim);

@@ -21,6 +21,13 @@
 // scan. Names spelled exactly as on disk never depend on the index: they are
 // found by stat() first.
 //
+// In a large folder (a mail folder of years of messages) a process that
+// looks up only a few names never lists the folder: each name's spellings
+// in other letter case are tried one by one with stat() instead, which
+// costs the same in a folder of ten files or of a hundred thousand. Only a
+// process that has spent on such tries about what listing the folder costs
+// (or that looks up a name of many letters) builds the folder's index.
+//
 // The index is built when a look-up first needs it and rebuilt when the
 // folder's modification time (with nanoseconds) has changed. A change made
 // through this object drops the folder's index (Forget); the next look-up
@@ -113,6 +120,12 @@ class HostPaths {
   // tests and benchmarks see that a look-up did not rescan.
   std::uint64_t FolderScans() const { return folderScans_; }
 
+  // A folder whose listing takes at least this many bytes (about a thousand
+  // names) is large. A process tries spellings there with as many stat()
+  // calls as the folder has about names, and then builds its index.
+  static constexpr std::int64_t kLargeFolderBytes = 32768;
+  static constexpr std::int64_t kListingBytesPerName = 32;
+
  private:
   struct FolderIndex {
     struct timespec mtime {};
@@ -136,6 +149,16 @@ class HostPaths {
   char currentDrive_ = 0;
   std::map<char, std::vector<std::string>> driveFolders_;  // per drive, as given
   std::vector<std::string> nativeFolder_;                  // when currentDrive_ == 0
+  // The on-disk spelling of `name` in another letter case, tried spelling by
+  // spelling; none when `name` has too many letters for that (`tried` false).
+  struct VariantLookUp {
+    bool tried = false;
+    std::optional<std::string> found;
+    std::int64_t stats = 0;  // the stat() calls it took
+  };
+  VariantLookUp LookUpBySpellings(const std::string& folder, const std::string& name);
+
   std::unordered_map<std::string, FolderIndex> indexes_;
+  std::unordered_map<std::string, std::int64_t> spellingStats_;  // spent per large folder
   std::uint64_t folderScans_ = 0;
 };

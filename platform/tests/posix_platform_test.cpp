@@ -149,6 +149,43 @@ TEST_F(PlatformTest, LockIsExclusiveUntilReleased) {
   EXPECT_EQ(platform.TryLock("C:\\nofolder\\station.lck"), nullptr);
 }
 
+// A large folder is not listed for a few look-ups: each name's other
+// spellings are tried one by one, with the same answers as the index.
+TEST_F(PlatformTest, LargeFolderIsNotListedForAFewLookUps) {
+  tree.MakeFolder("Send");
+  for (int i = 0; i < 3000; ++i) tree.WriteFile("Send/" + std::to_string(100000 + i) + ".txt", "");
+  struct stat info {};
+  ASSERT_EQ(stat(tree.Path("Send").c_str(), &info), 0);
+  ASSERT_GE(info.st_size, HostPaths::kLargeFolderBytes) << "this file system keeps folders small";
+  tree.WriteFile("Send/22300B84.Txt", "the host's");
+  tree.WriteFile("Send/ab.TXT", "one");
+  tree.WriteFile("Send/AB.txt", "two");
+  auto& paths = platform.Paths();
+  ASSERT_TRUE(platform.Exists("C:\\send"));  // the folder above is small and indexed
+  const auto scans = paths.FolderScans();
+  EXPECT_EQ(platform.NativePath("C:\\send\\22300b84.TXT"), tree.Path("Send/22300B84.Txt"));
+  EXPECT_EQ(platform.NativePath("C:\\send\\Ab.txt"), tree.Path("Send/AB.txt"));  // the first in byte order
+  EXPECT_FALSE(platform.Exists("C:\\send\\22300b85.txt"));
+  tree.WriteFile("Send/22300B85.TXT", "added a moment ago by the host");
+  EXPECT_TRUE(platform.Exists("C:\\send\\22300b85.txt"));
+  EXPECT_EQ(paths.FolderScans(), scans) << "a few look-ups listed the large folder";
+  // A process that goes on looking up names there builds the index once,
+  // when it has spent about what a listing costs (the folder's time older
+  // than the clock tick, so that the index is trusted), and it gives the
+  // same answers.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int lookUps = 0;
+  while (paths.FolderScans() == scans && lookUps < 5000)
+    EXPECT_FALSE(platform.Exists("C:\\send\\" + std::to_string(lookUps++) + "x.TXT"));
+  EXPECT_GT(lookUps, 50);
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(platform.Exists("C:\\send\\" + std::to_string(i) + "y.TXT"));
+  EXPECT_EQ(paths.FolderScans(), scans + 1);
+  EXPECT_EQ(platform.NativePath("C:\\send\\Ab.txt"), tree.Path("Send/AB.txt"));
+  // A name of many letters is looked up through the index.
+  tree.WriteFile("Send/AbcdefghijklmnopQ.txt", "");
+  EXPECT_TRUE(platform.Exists("C:\\send\\abcdefghijklmnopq.TXT"));
+}
+
 TEST_F(PlatformTest, DeletesAndRemovesFolders) {
   tree.WriteFile("Box/a.txt", "a");
   tree.MakeFolder("Empty");

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The cost of one run against the size of the station's folders, and over a
+long stream of messages.
+
+Two stations are made from the sample station: one as it is, and one whose
+outgoing and incoming folders hold FILES older messages each. On each, RUNS
+messages ("/ack", a plain one and "/REQINFO" in turn) go through Ostrel one
+after another. Only the servers' own processes are measured: the cpu time
+(user + system) the kernel accounts to each finished run (wait4), so that
+neither this script nor the shell counts. Then a mixed stream of STREAM
+personal messages and bulletins goes through Ostrel and Tamsel on the full
+station, and the cpu time per message of each block of a hundred is printed,
+to show that it stays flat as the folders fill.
+
+    bench/load.py [RUNS] [FILES] [STREAM]        (defaults 300, 25000, 1000)
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OSTREL = os.path.join(HERE, "build", "bin", "ostrel")
+TAMSEL = os.path.join(HERE, "build", "bin", "tamsel")
+
+MESSAGES = [
+    b"P\r\nN0CALL\r\nN1ABC\r\nN9XYZ\r\nHello\r\n/ack\r\n",
+    b"P\r\nN0CALL\r\nN1ABC\r\nN9XYZ\r\nHello\r\nJust words.\r\n",
+    b"P\r\nN0CALL\r\nN1ABC\r\nN9XYZ\r\nHello\r\n/REQINFO\r\n",
+]
+BULLETIN = (b"B  12345 ALL N1ABC@N9XYZ.#NE\r\nTo: ALL\r\nFrom: N1ABC\r\nDate: 240305/1020\r\n"
+            b"Subject: News\r\nNothing for Tamsel here.\r\n")
+
+
+def make_station(folder, older):
+    shutil.copytree(os.path.join(HERE, "examples", "station"), folder)
+    for mail in ("KESTRUM/mail/send", "KESTRUM/mail/receive/N0CALL"):
+        for i in range(older):
+            # Names of earlier days: below today's clock, as a busy station has.
+            with open(os.path.join(folder, mail, "%x.txt" % (0x50000000 + i * 7)), "wb") as f:
+                f.write(b"P\r\nN1ABC\r\n")
+
+
+def run(program, station, path):
+    """Runs a server on one message; returns its cpu seconds."""
+    env = dict(os.environ, KESTRUM_DRIVES="C=" + station)
+    pid = os.posix_spawn(program, [program, path, "KR0041"], env,
+                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
+                                       (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)])
+    _, status, usage = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s failed" % program)
+    return usage.ru_utime + usage.ru_stime
+
+
+def personal(station, i):
+    with open(os.path.join(station, "KESTRUM/mail/receive/N0CALL/m.txt"), "wb") as f:
+        f.write(MESSAGES[i % 3])
+    return run(OSTREL, station, "C:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt")
+
+
+def bulletin(station):
+    with open(os.path.join(station, "KESTRUM/mail/bulls/b.txt"), "wb") as f:
+        f.write(BULLETIN)
+    return run(TAMSEL, station, "C:\\KESTRUM\\mail\\bulls\\b.txt")
+
+
+def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 300
+    files = int(sys.argv[2]) if len(sys.argv) > 2 else 25000
+    stream = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
+    for program in (OSTREL, TAMSEL):
+        if not os.access(program, os.X_OK):
+            sys.exit("build %s first" % program)
+    with tempfile.TemporaryDirectory(prefix="kestrum-load.") as work:
+        empty, full = os.path.join(work, "empty"), os.path.join(work, "full")
+        make_station(empty, 0)
+        make_station(full, files)
+        cost = {}
+        # In turn, so that the machine's drift falls on both alike.
+        for station in (empty, full):
+            cost[station] = 0.0
+        for i in range(runs):
+            for station in (empty, full):
+                cost[station] += personal(station, i)
+        print("Ostrel, %d runs: %.2f ms cpu a run on an empty station, %.2f ms with %d messages "
+              "a folder (%.2f times)" % (runs, 1000 * cost[empty] / runs, 1000 * cost[full] / runs,
+                                         files, cost[full] / cost[empty]))
+        print("Mixed stream of %d messages (two personal, then a bulletin) on the full station,"
+              " cpu ms per message:" % stream)
+        for block in range(stream // 100):
+            spent = 0.0
+            for i in range(100):
+                spent += bulletin(full) if i % 3 == 2 else personal(full, i)
+            print("  messages %4d-%4d: %.2f ms" % (block * 100 + 1, block * 100 + 100, 10 * spent))
+        sent = len([n for n in os.listdir(os.path.join(full, "KESTRUM/mail/send")) if n.endswith(".txt")])
+        print("  (the outgoing folder now holds %d messages)" % sent)
+
+
+if __name__ == "__main__":
+    main()
