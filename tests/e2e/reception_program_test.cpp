@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "e2e/program_runner.h"
 #include "station_fixture.h"
@@ -222,6 +223,27 @@ TEST_F(ReceptionProgramTest, ErrorReportIsAnsweredWithACorrectionFile) {
   EXPECT_EQ(TempTreeRead(Native("../FILES/UTILS/tool.cor")), "the operator's own");
   EXPECT_TRUE(Files("mail/send").empty());
   EXPECT_TRUE(Files("7extract").empty());
+}
+
+// A correction too big for one file goes out as all the files the engine
+// made, each in its own reply: half a correction completes nothing.
+TEST_F(ReceptionProgramTest, ASplitCorrectionGoesOutWhole) {
+  tree.WriteFile("FILES/UTILS/DATA.BIN", Vector("make-cor-split/input/src/data.bin"));
+  // The correction carries the original's time; the vector's was made in UTC.
+  ASSERT_EQ(std::system(("touch -d '2024-05-06 07:08:10 UTC' " + tree.Path("FILES/UTILS/DATA.BIN")).c_str()), 0);
+  setenv("TZ", "UTC", 1);
+  Write("servers/receive/dirc.txt", Read("servers/receive/dirc.txt") + "DATA.BIN  a test file\r\n");
+  EXPECT_EQ(Deliver(Vector("make-cor-split/input/ext/data.err")), "0\n2\n");
+  std::map<std::string, std::string> replies;
+  for (const std::string& name : Files("mail/send")) {
+    const std::string text = Lf(Read("mail/send/" + name));
+    const std::size_t subject = text.find("7+ :");
+    replies[text.substr(subject + 4, text.find('\n', subject) - subject - 4)] = text;
+  }
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_NE(replies["DATA.COR"].find(Lf(Vector("make-cor-split/output/src/data.cor"))), std::string::npos);
+  EXPECT_NE(replies["DATA.C01"].find(Lf(Vector("make-cor-split/output/src/data.c01"))), std::string::npos);
+  EXPECT_EQ(tree.List("FILES/UTILS"), (std::vector<std::string>{"DATA.BIN", "TOOL.ZIP"}));
 }
 
 TEST_F(ReceptionProgramTest, DecodedZipArchiveIsListedInTheNote) {
