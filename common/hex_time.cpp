@@ -85,8 +85,11 @@ FreeName FindFreeName(ServerRun& run, const std::string& folder, NameForm form,
     run.lastUsedHexTime = candidate;
     if (known) continue;
     std::string stem = folder + HexName(candidate);
-    if (tested == NameExtensions::SrvThenTxt && run.platform->Exists(stem + ".srv")) continue;
+    // A value is taken when either name exists. The .txt name is asked
+    // first: in a walk past this run's own messages it is the one there, and
+    // a name that is there costs less to find than one that isn't.
     if (run.platform->Exists(stem + ".txt")) continue;
+    if (tested == NameExtensions::SrvThenTxt && run.platform->Exists(stem + ".srv")) continue;
     FreeName name;
     name.value = candidate;
     name.path = stem + create;
