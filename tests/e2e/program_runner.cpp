@@ -23,6 +23,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
             long fileSizeLimit) {
   pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);  // a group of its own, so that a run out of time is ended whole
     if (chdir(folder.c_str()) != 0) _exit(126);
     if (!freopen(ErrorFile(folder, getpid()).c_str(), "w", stderr)) _exit(126);
     setenv("KESTRUM_DRIVES", ("C=" + driveC).c_str(), 1);
@@ -47,6 +48,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (pid > 0) setpgid(pid, pid);  // also here, so that a kill never misses the group
   return pid;
 }
 
@@ -66,6 +68,21 @@ bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& s
   }
 }
 
+// The run's outcome once it has ended (or was ended), with what it wrote
+// to standard error.
+ProgramRun Collect(pid_t pid, const std::string& folder, int status, bool timedOut) {
+  ProgramRun result;
+  result.timedOut = timedOut;
+  result.exitCode = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string errorFile = ErrorFile(folder, pid);
+  std::ifstream in(errorFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  result.standardError = text.str();
+  std::remove(errorFile.c_str());
+  return result;
+}
+
 }  // namespace
 
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -74,17 +91,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 }
 
 ProgramRun WaitForProgram(int pid, const std::string& folder) {
-  ProgramRun result;
   int status = 0;
   waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::string errorFile = ErrorFile(folder, pid);
-  std::ifstream in(errorFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.standardError = text.str();
-  std::remove(errorFile.c_str());
-  return result;
+  return Collect(pid, folder, status, false);
 }
 
 ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& folder,
@@ -131,6 +140,15 @@ ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& 
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& driveC, const std::string& folder,
-                      const std::string& clock, long fileSizeLimit) {
-  return WaitForProgram(Start(program, arguments, driveC, folder, clock, fileSizeLimit), folder);
+                      const std::string& clock, long fileSizeLimit, int timeoutSeconds) {
+  const pid_t pid = Start(program, arguments, driveC, folder, clock, fileSizeLimit);
+  if (timeoutSeconds <= 0) return WaitForProgram(pid, folder);
+  int status = 0;
+  const bool ended =
+      WaitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds), status);
+  if (!ended) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return Collect(pid, folder, status, !ended);
 }

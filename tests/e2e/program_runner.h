@@ -8,16 +8,18 @@
 struct ProgramRun {
   int exitCode = -1;
   std::string standardError;
-  bool timedOut = false;  // RunCommand only
+  bool timedOut = false;  // ended by the runner when its time was up
 };
 
 // Runs `program` with the arguments (each passed as one word) in `folder`,
 // with KESTRUM_DRIVES="C=<driveC>" and the clock at `clock`
 // ("1998-03-05 14:07:00"; empty: the real clock). With a file-size limit
 // (bytes) every write past it fails, as on a full disk (SIGXFSZ ignored).
+// With a time limit (seconds) a run that has not ended by then is ended,
+// with every process of its group, and comes back timedOut.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& driveC, const std::string& folder,
-                      const std::string& clock, long fileSizeLimit = 0);
+                      const std::string& clock, long fileSizeLimit = 0, int timeoutSeconds = 0);
 
 // Starts such a run without waiting for it; WaitForProgram collects it.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
