@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "common/file_copy.h"
@@ -11,15 +12,69 @@
 
 namespace {
 
-// The original's name in an error report's first line: after the first
-// ':', one blank skipped, up to the next blank.
-std::string SourceNameOf(std::string line) {
-  StripLineEnd(line);
-  const std::size_t colon = line.find(':');
-  if (colon == std::string::npos) return std::string();
-  std::size_t start = colon + 1;
-  if (start < line.size() && line[start] == ' ') ++start;
-  return line.substr(start, line.find(' ', start) - start);
+// What an error report says of the original it asks about, read as the
+// engine reads it: from the first line that starts with "7PLUS " (a line
+// ends at LF, CR or CR LF and is cut every 1024 bytes), which must be
+// "7PLUS error report: NAME.EXT 011 [/long name/] [size]". The engine
+// looks the original up by the long name when the report gives one, else
+// by NAME.EXT, and names its correction files after NAME.EXT. Whatever
+// the lines before it say, this is the file the answer is made from.
+struct ReportedOriginal {
+  std::string name83;
+  std::string lookUp;  // empty when the report names no original
+};
+
+constexpr std::size_t kEngineReportLine = 1024;
+
+ReportedOriginal ParseReportLine(const std::string& line) {
+  ReportedOriginal original;
+  const std::string start = "7PLUS error report:";
+  if (!line.starts_with(start)) return original;
+  std::size_t at = start.size();
+  const auto nextWord = [&] {
+    at = std::min(line.find_first_not_of(' ', at), line.size());
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string word = line.substr(at, end - at);
+    at = end;
+    return word;
+  };
+  original.name83 = nextWord();
+  nextWord();  // lines per part
+  at = std::min(line.find_first_not_of(' ', at), line.size());
+  if (at == line.size() || line[at] != '/') {
+    original.lookUp = original.name83;
+    return original;
+  }
+  // A long name without its closing slash names nothing, for the engine too.
+  const std::size_t end = line.find('/', at + 1);
+  if (end != std::string::npos) original.lookUp = line.substr(at + 1, end - at - 1);
+  return original;
+}
+
+ReportedOriginal ReadReportedOriginal(RunContext& run, const std::string& path) {
+  std::unique_ptr<File> file = run.Os().Open(path, FileMode::Read);
+  if (!file) return {};
+  std::string line;
+  bool afterCr = false;
+  char block[4096];
+  std::size_t got = 0;
+  for (;;) {
+    if (!file->Read(block, sizeof block, got)) return {};
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      const bool lineEnd = c == '\r' || c == '\n';
+      const bool secondHalfOfCrLf = afterCr && c == '\n';
+      afterCr = c == '\r';
+      if (secondHalfOfCrLf) continue;
+      if (!lineEnd) line.push_back(c);
+      if (lineEnd || line.size() == kEngineReportLine) {
+        if (line.starts_with("7PLUS ")) return ParseReportLine(line);
+        line.clear();
+      }
+    }
+  }
+  return line.starts_with("7PLUS ") ? ParseReportLine(line) : ReportedOriginal{};
 }
 
 // A name the engine takes for one correction file: base.cor, base.c01 ...
@@ -75,7 +130,11 @@ bool DoErr(RunContext& run, const std::string& name) {
   SetStatusLabel(run, "Do Error");
   const std::string base = BaseName(name);
   const std::string savedReport = run.env.extractFolder + "\\" + name;
-  run.sevenPlusName = SourceNameOf(run.sevenPlusName);
+  // Only a file the catalogue offers is answered from, and it is looked up
+  // by the name the engine will use: not by what the line after the
+  // marker says, nor by the report's 8.3 name when a long name follows it.
+  const ReportedOriginal original = ReadReportedOriginal(run, savedReport);
+  run.sevenPlusName = original.lookUp;
 
   const FileFolder source = FindFileFolder(run, run.sevenPlusName);
   if (source.noCatalogue) {
@@ -102,7 +161,7 @@ bool DoErr(RunContext& run, const std::string& name) {
   // what this call made is removed afterwards, and a file of the operator's
   // that the engine would write over keeps it from running at all.
   const std::set<std::string> before = NamesIn(run, folder);
-  const std::string engineBase = LowerAscii(run.sevenPlusName.substr(0, run.sevenPlusName.rfind('.')));
+  const std::string engineBase = LowerAscii(original.name83.substr(0, original.name83.rfind('.')));
   const auto wouldBeWrittenOver = [&](const std::string& file) {
     return file == "7plus.out" || (IsCorrectionFile(file) && BaseName(file) == engineBase);
   };
