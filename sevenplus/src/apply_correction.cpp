@@ -140,7 +140,7 @@ int Engine::FinishCorrection(Pending& pending, const std::string& metaPath, cons
   // The index is not rewritten here: should the metafile not become the
   // decoded file, it stays with an index that still lists the lines as
   // missing, and the sources stay too.
-  if (!Deliver(metaPath, Target(pending.longName, pending, base), pending, "Correction", true)) {
+  if (!Deliver(metaPath, WrittenName(Target(pending.longName, pending)), pending, "Correction", true)) {
     report_.Line("The metafile and everything used for it were kept.");
     return kWriteError;
   }

@@ -35,22 +35,22 @@ bool Engine::Deliver(const std::string& metaPath, const std::string& target, con
 }
 
 // The name a finished file gets: the wanted name if the rule for decoded
-// files accepts it, else a safe name made from the header's 8.3 name. A
-// name of one of this decode's own files (parts, metafile, index, reports)
-// would be deleted again at once, so such a name gets a leading underscore.
-std::string Engine::Target(const std::string& wanted, const Pending& pending, const std::string& base) {
-  std::string name = IsDecodedFileName(wanted) ? wanted : SafeFileName(pending.name83);
+// files accepts it, else a safe name made from the header's 8.3 name.
+std::string Engine::Target(const std::string& wanted, const Pending& pending) {
+  return IsDecodedFileName(wanted) ? wanted : SafeFileName(pending.name83);
+}
+
+std::string WrittenName(const std::string& name) {
   std::string low = Lower(name);
-  const std::string lowBase = Lower(base);
   // The index and the error report are written as NAME.new first.
   if (low.size() > 4 && low.compare(low.size() - 4, 4, ".new") == 0) low.resize(low.size() - 4);
-  if (low.size() == lowBase.size() + 4 && low.compare(0, lowBase.size(), lowBase) == 0 && low[lowBase.size()] == '.') {
-    const std::string ext = low.substr(lowBase.size() + 1);
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    if (ext == "7pl" || ext == "7mf" || ext == "7ix" || ext == "err" || ext == "cor" ||
-        ((ext[0] == 'p' || ext[0] == 'c' || ext[0] == 'e') && hex(ext[1]) && hex(ext[2])))
-      name = "_" + name;
-  }
+  const std::size_t dot = low.rfind('.');
+  if (dot == std::string::npos || low.size() - dot != 4) return name;
+  const std::string ext = low.substr(dot + 1);
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (ext == "7pl" || ext == "7mf" || ext == "7ix" || ext == "err" || ext == "cor" ||
+      ((ext[0] == 'p' || ext[0] == 'c' || ext[0] == 'e') && hex(ext[1]) && hex(ext[2])))
+    return "_" + name;
   return name;
 }
 
@@ -186,13 +186,14 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
           lost = "The long-name line is damaged";
         }
       }
-      pending.longName = Target(wanted, pending, base);
+      pending.longName = Target(wanted, pending);
+      const std::string written = WrittenName(pending.longName);
       if (lost) {
         report_.Line();
-        report_.Line(Fmt("%s; the file gets the name '%s'.", lost, pending.longName.c_str()));
-      } else if (pending.longName != wanted) {
+        report_.Line(Fmt("%s; the file gets the name '%s'.", lost, written.c_str()));
+      } else if (written != wanted) {
         report_.Line();
-        report_.Line(Fmt("The file's own name cannot be used here; it gets the name '%s'.", pending.longName.c_str()));
+        report_.Line(Fmt("The file's own name cannot be used here; it gets the name '%s'.", written.c_str()));
       }
       meta.reset(os::Open(metaPath, "wb"));
       if (!meta) {
@@ -246,7 +247,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     }
     // No index waits for this metafile: if it cannot become the decoded
     // file, it goes, and a later call starts again from the parts.
-    if (!Deliver(metaPath, pending.longName, pending, "Decoding", false)) {
+    if (!Deliver(metaPath, WrittenName(pending.longName), pending, "Decoding", false)) {
       os::Remove(metaPath);
       report_.Line("Nothing was deleted.");
       return kWriteError;

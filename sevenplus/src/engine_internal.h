@@ -168,7 +168,7 @@ std::string OutputPath(const std::string& folder, const std::string& name);
 
 struct Pending {
   std::string name83;    // lower case
-  std::string longName;  // the name the decoded file gets
+  std::string longName;  // the decoded file's own name (see WrittenName), named in the error report
   std::uint32_t timestamp = 0;
   Geometry geometry;
   std::vector<unsigned char> missing;  // one flag per line of the original
@@ -184,6 +184,13 @@ struct Pending {
 // Reads and checks an index; false if it is not one of ours or does not
 // make sense.
 bool ReadIndex(const std::string& path, Pending& pending);
+
+// The name a decoded file is written under. A name of the kind of a
+// decode's working files (parts, metafile, index, reports, correction
+// files) would be deleted again at once when it is one of this decode's,
+// and would replace what another decode keeps waiting in the folder when
+// it is one of that one's: whatever its base, it gets a leading '_'.
+std::string WrittenName(const std::string& name);
 
 // ---------------------------------------------------------------------------
 // One call of the engine. engine.cpp dispatches; each command lives in a
@@ -204,7 +211,7 @@ class Engine {
   bool Deliver(const std::string& metaPath, const std::string& target, const Pending& pending, const char* what,
                bool indexWaits);
   void DeleteAfterSuccess(const std::string& folder, const std::string& base, int parts);
-  std::string Target(const std::string& wanted, const Pending& pending, const std::string& base);
+  std::string Target(const std::string& wanted, const Pending& pending);
   // pending.cpp
   bool LoadPending(const std::string& indexPath, const std::string& metaPath, Pending& pending);
   bool SavePending(const Pending& pending, const std::string& base);

@@ -83,6 +83,10 @@ TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
       {"/Lpt1/", "notes.txt"},
       {"/7plus.out/", "notes.txt"},
       {"/notes.err/", "_notes.err"},  // one of the decode's own files
+      {"/other.P02/", "_other.P02"},  // what another decode keeps waiting here
+      {"/other.7mf/", "_other.7mf"},
+      {"/other.P02/", "_other.P02"},  // what another decode keeps waiting here
+      {"/other.7mf/", "_other.7mf"},
       {"/ok name.txt/", "ok name.txt"},
       {"/ab,c.txt/", "notes.txt"},
       {"/-rf.txt/", "notes.txt"},
@@ -353,23 +357,33 @@ TEST_F(Engine, ErrorReportNamesFollowTheNameRule) {
 // Long original names: the report line is read in full, and the text CRC
 // keeps the chunking every station uses, so a whole round trip works.
 TEST_F(Engine, LongNameRoundTripThroughErrorReportAndCorrection) {
-  const std::string name = "A rather long name of a station log book 2025 (final).zip";
-  const std::string body = RandomBytes(5000, 8);
-  Write("src/" + name, body);
-  fs::create_directories(Dir() / "rx");
-  ASSERT_EQ(RunIn(Dir() / "src", "-y -Q -sb 1000 \"" + name + "\" ../rx/"), 0);
-  auto p02 = Lines(Read("rx/a_rather.p02"));
-  p02[5][10] = p02[5][10] == '!' ? '#' : '!';  // two damaged characters: beyond repair
-  p02[5][20] = p02[5][20] == '!' ? '#' : '!';
-  Write("rx/a_rather.p02", Join(p02));
-  ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q a_rather"), 11);
-  ASSERT_EQ(RunIn(Dir() / "src", "-Q ../rx/a_rather.err"), 0);
-  fs::rename(Dir() / "src/a_rather.cor", Dir() / "rx/a_rather.cor");
-  ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q a_rather.cor"), 0);
-  EXPECT_TRUE(ReadAll(Dir() / "rx" / name) == body);
-  EXPECT_EQ(SuccessLines(Read("rx/7plus.out")),
-            (std::multiset<std::string>{"Correction successful! '" + name + "', 5000 bytes."}));
-  EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", name}));
+  // A name of the kind of a decode's working files is written with a
+  // leading '_', after the correction as after the decode.
+  const std::pair<std::string, std::string> rows[] = {
+      {"A rather long name of a station log book 2025 (final).zip", "A rather long name of a station log book 2025 (final).zip"},
+      {"A rather long name of a station log book.7mf", "_A rather long name of a station log book.7mf"},
+  };
+  for (const auto& [name, written] : rows) {
+    SCOPED_TRACE(name);
+    fs::remove_all(Dir() / "src");
+    fs::remove_all(Dir() / "rx");
+    const std::string body = RandomBytes(5000, 8);
+    Write("src/" + name, body);
+    fs::create_directories(Dir() / "rx");
+    ASSERT_EQ(RunIn(Dir() / "src", "-y -Q -sb 1000 \"" + name + "\" ../rx/"), 0);
+    auto p02 = Lines(Read("rx/a_rather.p02"));
+    p02[5][10] = p02[5][10] == '!' ? '#' : '!';  // two damaged characters: beyond repair
+    p02[5][20] = p02[5][20] == '!' ? '#' : '!';
+    Write("rx/a_rather.p02", Join(p02));
+    ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q a_rather"), 11);
+    ASSERT_EQ(RunIn(Dir() / "src", "-Q ../rx/a_rather.err"), 0);
+    fs::rename(Dir() / "src/a_rather.cor", Dir() / "rx/a_rather.cor");
+    ASSERT_EQ(RunIn(Dir() / "rx", "-k -Q a_rather.cor"), 0);
+    EXPECT_TRUE(ReadAll(Dir() / "rx" / written) == body);
+    EXPECT_EQ(SuccessLines(Read("rx/7plus.out")),
+              (std::multiset<std::string>{"Correction successful! '" + written + "', 5000 bytes."}));
+    EXPECT_EQ(FilesBelow(Dir() / "rx"), (std::set<std::string>{"7plus.out", written}));
+  }
 }
 
 // The servers hand over names in upper case for files stored otherwise,
