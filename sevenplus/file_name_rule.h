@@ -50,6 +50,12 @@ bool IsSevenPlusPartName(std::string_view name);
 bool IsCorrectionFileName(std::string_view name);
 bool IsErrorReportName(std::string_view name);
 
+// The files a decode keeps waiting in its working folder for the parts or
+// the correction still to come: its parts (see above), its metafile
+// BASE.7MF and its index BASE.7IX. A text carried in a message never takes
+// such a name, so that it replaces nothing a decode waits with.
+bool IsWaitingDecodeFileName(std::string_view name);
+
 }  // namespace kestrum
 
 #endif

@@ -141,10 +141,12 @@ bool HandleBody(TamselRun& run, TextFile& bulletin) {
     name = found.markerText.substr(found.markerText.find(kTextMarker) + sizeof kTextMarker - 1);
     StripLineEnd(name);
   }
-  // A name from a bulletin may only name a file inside 7extract, and a part
-  // only one the engine decodes.
-  const bool usable = found.marker == Marker::SevenPlusPart ? kestrum::IsSevenPlusPartName(name)
-                                                            : kestrum::IsPlainFileName(name);
+  // A name from a bulletin may only name a file inside 7extract, a part
+  // only one the engine decodes, and a text nothing a decode keeps waiting
+  // there.
+  const bool usable = found.marker == Marker::SevenPlusPart
+                          ? kestrum::IsSevenPlusPartName(name)
+                          : kestrum::IsPlainFileName(name) && !kestrum::IsWaitingDecodeFileName(name);
   if (!usable) {
     TamselLog(run, "Found a BAD file name '" + name + "': nothing extracted, the bulletin stays\n");
     return false;

@@ -192,9 +192,11 @@ void ScanMessage(RunContext& run, TextFile& message) {
     run.sevenPlusName = next;
   }
   // The name comes from a remote station: it may only name a file inside
-  // the extract folder, and a 7PLUS part only one the engine decodes.
-  const bool usable = found.marker == Marker::SevenPlusPart ? kestrum::IsSevenPlusPartName(name)
-                                                            : kestrum::IsPlainFileName(name);
+  // the extract folder, a 7PLUS part only one the engine decodes, and a
+  // text nothing a decode keeps waiting there.
+  const bool usable = found.marker == Marker::SevenPlusPart
+                          ? kestrum::IsSevenPlusPartName(name)
+                          : kestrum::IsPlainFileName(name) && !kestrum::IsWaitingDecodeFileName(name);
   if (!usable) {
     DebugLog(run, "Found a BAD file name '" + name + "': nothing extracted, the message stays where it is\n");
     message.Close();

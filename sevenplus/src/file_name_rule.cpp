@@ -77,4 +77,10 @@ bool IsErrorReportName(std::string_view name) {
   return SingleExtension(name, extension) && EqualsUpper(extension, "ERR");
 }
 
+bool IsWaitingDecodeFileName(std::string_view name) {
+  std::string_view extension;
+  return IsSevenPlusPartName(name) ||
+         (SingleExtension(name, extension) && (EqualsUpper(extension, "7MF") || EqualsUpper(extension, "7IX")));
+}
+
 }  // namespace kestrum

@@ -76,7 +76,11 @@ TEST(FileNameRule, KindsOfReceivedNames) {
     EXPECT_EQ(kestrum::IsSevenPlusPartName(c.name), c.part) << c.name;
     EXPECT_EQ(kestrum::IsCorrectionFileName(c.name), c.correction) << c.name;
     EXPECT_EQ(kestrum::IsErrorReportName(c.name), c.report) << c.name;
+    EXPECT_EQ(kestrum::IsWaitingDecodeFileName(c.name), c.part) << c.name;
   }
+  for (const char* waiting : {"file.7mf", "FILE.7IX"}) EXPECT_TRUE(kestrum::IsWaitingDecodeFileName(waiting));
+  for (const char* other : {"FILE.COR", "FILE.ERR", "A.B.7MF", "FILE.7MFX", "notes.txt"})
+    EXPECT_FALSE(kestrum::IsWaitingDecodeFileName(other)) << other;
 }
 
 }  // namespace
