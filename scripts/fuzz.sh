@@ -12,7 +12,8 @@
 # one input) or out-of-memory fails the script: the fuzzer's log is shown,
 # and the input that did it is kept in build-fuzz/runs/<target>/ (replay it
 # with `build-fuzz/bin/<target> <file>`). The targets and their seeds are
-# listed in build-fuzz/fuzz-targets.txt (see cmake/fuzz.cmake).
+# listed in build-fuzz/fuzz-targets.txt (see cmake/fuzz.cmake); a
+# dictionary of the input's words, <seed folder>.dict, is used when there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -56,10 +57,11 @@ run_target() {
     corpus=$work/corpus
   fi
   mkdir -p "$corpus"
+  local options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+                 -print_final_stats=1 -artifact_prefix="$work/")
+  [ -f "$seeds.dict" ] && options+=(-dict="$seeds.dict")
   local rc=0
-  "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-             -print_final_stats=1 -artifact_prefix="$work/" "$corpus" "$seeds" \
-             </dev/null >"$work/log" 2>&1 || rc=$?
+  "$program" "${options[@]}" "$corpus" "$seeds" </dev/null >"$work/log" 2>&1 || rc=$?
   echo "$rc" >"$work/rc"
 }
 
