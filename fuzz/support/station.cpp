@@ -12,6 +12,7 @@
 
 #include "common/seven_plus_engine.h"
 #include "ostrel/requests/language_file.h"
+#include "tamsel/program_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,36 @@ RunProblem Station::RunOstrel(const std::string& message) {
   StationPlatform platform(root_);
   LinkedSevenPlusEngine engine;
   return RunOstrelDriver(platform, engine, std::string(kMessagePath) + " KR0041");
+}
+
+RunProblem Station::RunTamsel(const std::string& bulletin) {
+  Write("KESTRUM/mail/bulls/22300b85.txt", bulletin);
+  StationPlatform platform(root_);
+  LinkedSevenPlusEngine engine;
+  return RunTamselDriver(platform, engine, std::string(kBulletinPath) + " KR0041");
+}
+
+void Station::AddWaitingDecode() {
+  const std::string folder = Scratch("waiting");
+  if (chdir(folder.c_str()) != 0) Stop("can't enter " + folder);
+  WriteNative(folder + "/TOOL.ZIP", template_.at("FILES/UTILS/TOOL.ZIP"));
+  const utimbuf times{kFileDate, kFileDate};  // as the station's copy is dated
+  utime("TOOL.ZIP", &times);
+  LinkedSevenPlusEngine engine;
+  engine.Do7plus("-y -Q -sb 1000 TOOL.ZIP");
+  std::string part = ReadNative("tool.p02");
+  if (part.size() < 400) Stop("the engine made no part 2 of TOOL.ZIP");
+  part[300] ^= 0x11;
+  part[310] ^= 0x11;
+  WriteNative(folder + "/tool.p02", part);
+  unlink("TOOL.ZIP");
+  engine.Do7plus("-k -Q tool");
+  for (const char* name : {"tool.7ix", "tool.7mf"}) {
+    const std::string bytes = ReadNative(name);
+    if (bytes.empty()) Stop("the engine left no waiting decode of TOOL.ZIP");
+    template_[std::string("KESTRUM/7extract/") + name] = bytes;
+  }
+  if (chdir(private_.c_str()) != 0) Stop("can't go back to " + private_);
 }
 
 void Station::Clear() {

@@ -1,6 +1,6 @@
 // The sample station for the servers' fuzz targets: a copy laid out afresh
 // for every input in a private temporary folder (mapped as drive C of the
-// fake platform), and runs of Ostrel on it with the linked 7PLUS engine.
+// fake platform), and runs of Ostrel and Tamsel on it with the linked 7PLUS engine.
 // Nothing is written outside that folder, which goes when the process ends.
 #pragma once
 
@@ -15,6 +15,8 @@ namespace kestrum_fuzz {
 
 // Where a received message lies, as Kestrum names it.
 inline constexpr char kMessagePath[] = "C:\\KESTRUM\\mail\\receive\\N0CALL\\22300b84.txt";
+// Where a received bulletin lies.
+inline constexpr char kBulletinPath[] = "C:\\KESTRUM\\mail\\bulls\\22300b85.txt";
 
 // The fake platform on a laid-out station (drive C at its root), its
 // clock at 1998-03-05 14:07.
@@ -41,9 +43,18 @@ class Station {
   const std::string& Root() const { return root_; }
   void Write(const std::string& relative, const std::string& bytes) const;
 
+  // Adds to the template a damaged decode of the catalogue's TOOL.ZIP
+  // waiting in 7extract (its metafile and index, from parts of 1000 bytes
+  // with part 2 damaged), so that parts and correction files for it find
+  // their partner.
+  void AddWaitingDecode();
+
   // Puts the message into the user's receive folder and runs Ostrel's
   // driver on it, with the linked 7PLUS engine, as Kestrum would start it.
   RunProblem RunOstrel(const std::string& message);
+  // Puts the bulletin into the host's bulletin folder and runs Tamsel's
+  // driver on it in the same way.
+  RunProblem RunTamsel(const std::string& bulletin);
 
   // Removes the laid-out station and goes back to the private folder.
   // Stops the process when a file below the private folder is still open:
