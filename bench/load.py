@@ -10,11 +10,16 @@ after another. Only the servers' own processes are measured: the cpu time
 neither this script nor the shell counts. Then a mixed stream of STREAM
 personal messages and bulletins goes through Ostrel and Tamsel on the full
 station, and the cpu time per message of each block of a hundred is printed,
-to show that it stays flat as the folders fill.
+to show that it stays flat as the folders fill. Last, a "/REQFIL" for a
+binary file of REQUEST bytes (in parts of 36000 bytes, a part message each)
+goes through Ostrel REQUEST_RUNS times on each station: the run that writes
+the most messages into the outgoing folder.
 
-    bench/load.py [RUNS] [FILES] [STREAM]        (defaults 300, 25000, 1000)
+    bench/load.py [RUNS] [FILES] [STREAM] [REQUEST] [REQUEST_RUNS]
+                                  (defaults 300, 25000, 1000, 7900000, 9)
 """
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -65,10 +70,33 @@ def bulletin(station):
     return run(TAMSEL, station, "C:\\KESTRUM\\mail\\bulls\\b.txt")
 
 
+def offer_big_file(station, size):
+    """Offers BIG.BIN in parts of 36000 bytes to any station, of any size."""
+    with open(os.path.join(station, "FILES/UTILS/BIG.BIN"), "wb") as f:
+        f.write(os.urandom(size))
+    with open(os.path.join(station, "KESTRUM/servers/receive/dirc.txt"), "ab") as f:
+        f.write(b"BIG.BIN  a large file\r\n")
+    ini = os.path.join(station, "KESTRUM/servers/receive/Ostrel.ini")
+    with open(ini, "rb") as f:
+        text = f.read()
+    text = re.sub(rb"(?m)^7plus part size = .*$", b"7plus part size = 36000\r", text)
+    text = re.sub(rb"(?m)^max binary size = .*$", b"max binary size = 100000000\r", text)
+    with open(ini, "wb") as f:
+        f.write(text)
+
+
+def request(station):
+    with open(os.path.join(station, "KESTRUM/mail/receive/N0CALL/m.txt"), "wb") as f:
+        f.write(b"P\r\nN0CALL\r\nN1ABC\r\nN9XYZ\r\nA file\r\n/REQFIL BIG.BIN\r\n")
+    return run(OSTREL, station, "C:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt")
+
+
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 300
     files = int(sys.argv[2]) if len(sys.argv) > 2 else 25000
     stream = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
+    big = int(sys.argv[4]) if len(sys.argv) > 4 else 7900000
+    requests = int(sys.argv[5]) if len(sys.argv) > 5 else 9
     for program in (OSTREL, TAMSEL):
         if not os.access(program, os.X_OK):
             sys.exit("build %s first" % program)
@@ -95,6 +123,21 @@ def main():
             print("  messages %4d-%4d: %.2f ms" % (block * 100 + 1, block * 100 + 100, 10 * spent))
         sent = len([n for n in os.listdir(os.path.join(full, "KESTRUM/mail/send")) if n.endswith(".txt")])
         print("  (the outgoing folder now holds %d messages)" % sent)
+        if requests <= 0:
+            return
+        for station in (empty, full):
+            offer_big_file(station, big)
+            cost[station] = 0.0
+        send = os.path.join(full, "KESTRUM/mail/send")
+        before = len(os.listdir(send))
+        for i in range(requests):
+            for station in (empty, full):
+                cost[station] += request(station)
+        parts = (len(os.listdir(send)) - before) // requests
+        print("Ostrel, %d requests for a file of %d bytes (%d messages each): %.1f ms cpu a run on "
+              "the empty station, %.1f ms on the full one (%.2f times)"
+              % (requests, big, parts, 1000 * cost[empty] / requests, 1000 * cost[full] / requests,
+                 cost[full] / cost[empty]))
 
 
 if __name__ == "__main__":

@@ -367,6 +367,7 @@ void HostPaths::Scan(const std::string& folder, const struct stat& folderInfo,
   struct timespec start {};
   clock_gettime(CLOCK_REALTIME_COARSE, &start);
   ++folderScans_;
+  spellingStats_.erase(folder);  // the spellings tried so far are paid for
   index.names.clear();
   index.mtime = folderInfo.st_mtim;
   index.young = IsYoung(folderInfo.st_mtim, start);

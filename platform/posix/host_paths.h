@@ -26,7 +26,11 @@
 // in other letter case are tried one by one with stat() instead, which
 // costs the same in a folder of ten files or of a hundred thousand. Only a
 // process that has spent on such tries about what listing the folder costs
-// (or that looks up a name of many letters) builds the folder's index.
+// (or that looks up a name of many letters) builds the folder's index. The
+// count starts again with every listing: a process that writes message
+// after message into a large folder, each dropping the index (below), lists
+// the folder once for about a listing's worth of spellings, not once a
+// message.
 //
 // The index is built when a look-up first needs it and rebuilt when the
 // folder's modification time (with nanoseconds) has changed. A change made

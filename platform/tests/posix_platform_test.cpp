@@ -1,5 +1,6 @@
 #include "platform/posix/posix_platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -246,6 +247,46 @@ TEST_F(PlatformTest, FolderIndexFollowsTheDiskWithoutRescanning) {
     EXPECT_FALSE(platform.Exists(std::string("C:\\Box\\") + absent));
   EXPECT_TRUE(platform.Exists("C:\\Box\\MINE.TXT"));
   EXPECT_EQ(paths.FolderScans(), beforeProbes + 1);
+}
+
+// Writing message after message into a large mail folder does not list it
+// again for every message, and still sees what another program adds in the
+// same clock tick, which leaves the folder's time as our write set it.
+TEST_F(PlatformTest, OwnFilesInALargeFolderDoNotListItEachTime) {
+  for (int i = 0; i < 3000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Big/%08x.txt", 0x50000000 + i);
+    tree.WriteFile(name, "");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto& paths = platform.Paths();
+  // Probe absent names until the spellings tried have cost a listing and
+  // the index is built.
+  const auto unindexed = paths.FolderScans();
+  for (unsigned n = 0; paths.FolderScans() == unindexed && n < 100000; ++n) {
+    char name[40];
+    std::snprintf(name, sizeof name, "C:\\Big\\%08X.TXT", 0x60000000u + n);
+    platform.Exists(name);
+  }
+  ASSERT_EQ(paths.FolderScans(), unindexed + 1);
+
+  const auto scans = paths.FolderScans();
+  for (const char* own : {"C:\\Big\\own1.txt", "C:\\Big\\own2.txt", "C:\\Big\\own3.txt"}) {
+    EXPECT_FALSE(platform.Exists(own));
+    ASSERT_TRUE(WriteAll(platform, own, FileMode::CreateNew, "mine"));
+  }
+  struct stat folder {};
+  ASSERT_EQ(stat(tree.Path("Big").c_str(), &folder), 0);
+  tree.WriteFile("Big/Engine.Out", "written behind the layer's back");
+  const struct timespec sameTick[2] = {folder.st_atim, folder.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("Big").c_str(), sameTick, 0), 0);
+
+  EXPECT_TRUE(platform.Exists("C:\\Big\\OWN2.TXT"));
+  EXPECT_TRUE(platform.Exists("C:\\Big\\engine.out"));
+  EXPECT_FALSE(platform.Exists("C:\\Big\\own4.txt"));
+  EXPECT_FALSE(platform.Exists("C:\\Big\\50000000.srv"));
+  EXPECT_TRUE(platform.Exists("C:\\Big\\50000BB7.TXT"));
+  EXPECT_EQ(paths.FolderScans(), scans) << "our own files made the folder be listed again";
 }
 
 TEST_F(PlatformTest, ListsFoldersByPattern) {
