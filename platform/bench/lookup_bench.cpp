@@ -24,16 +24,21 @@ std::string Probe(unsigned n, bool folderAsOnDisk) {
   return name;
 }
 
-void ProbeAbsentNames(benchmark::State& state) {
-  const int files = static_cast<int>(state.range(0));
-  const bool folderAsOnDisk = state.range(1) != 0;
-  TempTree tree;
+// A folder "box" holding `files` message files of earlier days.
+void FillBox(TempTree& tree, int files) {
   tree.MakeFolder("box");
   for (int i = 0; i < files; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "box/%08x.txt", 0x22300000 + i);
     tree.WriteFile(name, "");
   }
+}
+
+void ProbeAbsentNames(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const bool folderAsOnDisk = state.range(1) != 0;
+  TempTree tree;
+  FillBox(tree, files);
   // A folder changed within the last clock tick is rescanned on every
   // look-up until its time is old enough to be trusted; wait that out.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -63,12 +68,7 @@ BENCHMARK(ProbeAbsentNames)
 void FewProbesInALargeFolder(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   TempTree tree;
-  tree.MakeFolder("box");
-  for (int i = 0; i < files; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "box/%08x.txt", 0x22300000 + i);
-    tree.WriteFile(name, "");
-  }
+  FillBox(tree, files);
   unsigned n = 0;
   for (auto _ : state) {
     PosixPlatform platform({{'C', tree.Root()}});  // a new process's look-ups
@@ -82,12 +82,7 @@ BENCHMARK(FewProbesInALargeFolder)->ArgName("files")->Arg(0)->Arg(10000)->Unit(b
 void StatAbsentNames(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   TempTree tree;
-  for (int i = 0; i < files; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "box/%08x.txt", 0x22300000 + i);
-    tree.WriteFile(name, "");
-  }
-  tree.MakeFolder("box");
+  FillBox(tree, files);
   unsigned n = 0;
   struct stat info {};
   for (auto _ : state) {
