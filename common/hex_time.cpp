@@ -23,6 +23,31 @@ HexTime HexTimeOf(const LocalTime& time) {
   return static_cast<HexTime>(t);
 }
 
+LocalTime LocalTimeOfHexTime(HexTime value) {
+  LocalTime time;
+  std::int64_t days = value / kDay;
+  const std::int64_t seconds = value % kDay;
+  time.hour = static_cast<int>(seconds / 3600);
+  time.minute = static_cast<int>(seconds % 3600 / 60);
+  time.second = static_cast<int>(seconds % 60);
+  constexpr std::int64_t kFourYears = 4 * 365 + 1;  // from a leap year on
+  int year = 1980 + static_cast<int>(days / kFourYears) * 4;
+  days %= kFourYears;
+  for (;;) {
+    const std::int64_t inYear = year % 4 == 0 ? 366 : 365;
+    if (days < inYear) break;
+    days -= inYear;
+    ++year;
+  }
+  const bool leap = year % 4 == 0;
+  int month = 12;
+  while (kDaysBeforeMonth[month - 1] + (leap && month >= 3 ? 1 : 0) > days) --month;
+  time.year = year;
+  time.month = month;
+  time.day = static_cast<int>(days - kDaysBeforeMonth[month - 1] - (leap && month >= 3 ? 1 : 0)) + 1;
+  return time;
+}
+
 HexTime GetHexTime(ServerRun& run) {
   SetStatusLabel(run, "Get Hex Time");
   return HexTimeOf(run.platform->Now());

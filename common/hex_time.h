@@ -13,6 +13,10 @@
 // 1980 gives 0 and one past the last 32-bit value gives ffffffff.
 HexTime HexTimeOf(const LocalTime& time);
 
+// The local date and time a HexTime stands for (the inverse of HexTimeOf,
+// with the same leap years): what a message file's name dates it to.
+LocalTime LocalTimeOfHexTime(HexTime value);
+
 // HexTime of now; shows the "Get Hex Time" label.
 HexTime GetHexTime(ServerRun& run);
 

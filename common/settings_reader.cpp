@@ -28,6 +28,8 @@ void ReadCutSetting(TextFile& file, std::string& value, const char* stops) {
 
 }  // namespace
 
+std::string SettingValue(const std::string& line) { return ValueOf(line); }
+
 bool NextSettingLine(TextFile& file, std::string& line) {
   while (file.ReadLine(line)) {
     if (!line.empty() && line[0] != '#' && line[0] != '\n') return true;

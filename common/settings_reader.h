@@ -14,6 +14,10 @@
 // time). False at the end of the file.
 bool NextSettingLine(TextFile& file, std::string& line);
 
+// The text after the first '=' of a setting line, with the blanks after it
+// skipped; empty when the line has no '='.
+std::string SettingValue(const std::string& line);
+
 // The integer after the first '=' of the next setting line; 0 at the end.
 int ReadIntSetting(TextFile& file);
 

@@ -1,10 +1,13 @@
 // Ostrel on the host's own system: a GUI program the host starts as
 // `ostrel.exe <message path> <next id>`. The whole job runs while the status
 // window is being created; the quit message posted after it ends the loop.
+// `ostrel.exe /check` shows the station check's report instead.
 #include <windows.h>
 
 #include <string>
 
+#include "common/station_check/win32_check_main.h"
+#include "ostrel/check/ostrel_check.h"
 #include "ostrel/run/program_entry.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_window.h"
@@ -42,6 +45,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (!RegisterServerWindowClass(instance, kClassName, OstrelWindowProcedure)) return 0;
   Win32Platform platform;
   OstrelRun run{&platform, commandLine ? commandLine : ""};
+  if (IsCheckCommand(run.commandLine)) return CheckMain(instance, platform, "Ostrel", CheckOstrelStation);
   if (run.commandLine.empty()) {
     ShowOstrelVersion(platform);
     PostQuitMessage(0);

@@ -55,6 +55,7 @@ struct FolderEntry {
   std::string name;  // as stored on disk
   bool isFolder = false;
   std::int64_t size = 0;
+  LocalTime modified;  // last written, local time
 };
 
 class Platform {
@@ -94,6 +95,10 @@ class Platform {
   // waiting: none when another process holds it or the file can't be made.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
+  // Whether this process may create files in an existing folder, found out
+  // without creating one (the station check writes nothing but its
+  // report). False for a folder that isn't there.
+  virtual bool CanWriteIn(const std::string& folder) = 0;
   virtual bool RemoveFolder(const std::string& path) = 0;
   // Entries of a folder whose names match a pattern of '*' and '?'
   // (letter case not significant); "." and ".." are never listed.

@@ -1,13 +1,16 @@
 // Tamsel on the host's own system: a GUI program the host starts as
 // `tamsel.exe <bulletin path> <next id>`. It shows its status window and
 // does its whole job on the first tick of a 100 ms timer; the quit message
-// posted after it ends the loop.
+// posted after it ends the loop. `tamsel.exe /check` shows the station
+// check's report instead.
 #include <windows.h>
 
 #include <string>
 
+#include "common/station_check/win32_check_main.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_window.h"
+#include "tamsel/check/tamsel_check.h"
 #include "tamsel/program_entry.h"
 
 namespace {
@@ -44,6 +47,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (!RegisterServerWindowClass(instance, kClassName, TamselWindowProcedure)) return 0;
   Win32Platform platform;
   TamselProgram run{&platform, commandLine ? commandLine : ""};
+  if (IsCheckCommand(run.commandLine)) return CheckMain(instance, platform, "Tamsel", CheckTamselStation);
   if (run.commandLine.empty()) {
     ShowTamselVersion(platform);
     PostQuitMessage(0);

@@ -58,24 +58,6 @@ Request ParseRequest(std::string& request) {
   return parsed;
 }
 
-// Text or binary by the first block of 99 bytes that does not begin with a
-// line feed: printable ASCII and the usual control characters are text.
-bool IsBinary(RunContext& run, const std::string& path) {
-  std::unique_ptr<File> file = run.Os().Open(path, FileMode::Read);
-  if (!file) return true;
-  unsigned char block[99];
-  std::size_t got = 0;
-  do {
-    if (!file->Read(block, sizeof block, got)) return true;  // unreadable: never sent as text
-  } while (got > 0 && block[0] == '\n');
-  for (std::size_t i = 0; i < got; ++i) {
-    const unsigned char c = block[i];
-    const bool text = (c >= 33 && c <= 127) || (c >= 8 && c <= 13) || c == 26 || c == 27 || c == 32;
-    if (!text) return true;
-  }
-  return false;
-}
-
 // A binary file too big for a station away from its home BBS: the "big"
 // reply and a note for the operator.
 void SendTooBig(RunContext& run, const std::string& name) {
@@ -121,6 +103,22 @@ void SendRequestAck(RunContext& run) {
 
 }  // namespace
 
+bool IsBinaryFile(Platform& platform, const std::string& path) {
+  std::unique_ptr<File> file = platform.Open(path, FileMode::Read);
+  if (!file) return true;
+  unsigned char block[99];
+  std::size_t got = 0;
+  do {
+    if (!file->Read(block, sizeof block, got)) return true;  // unreadable: never sent as text
+  } while (got > 0 && block[0] == '\n');
+  for (std::size_t i = 0; i < got; ++i) {
+    const unsigned char c = block[i];
+    const bool text = (c >= 33 && c <= 127) || (c >= 8 && c <= 13) || c == 26 || c == 27 || c == 32;
+    if (!text) return true;
+  }
+  return false;
+}
+
 RequestResult DoSendFile(RunContext& run, std::string& request) {
   SetStatusLabel(run, "Do send File");
   DebugLog(run, "***Start of /reqfil DEBUG Info\n");
@@ -146,7 +144,7 @@ RequestResult DoSendFile(RunContext& run, std::string& request) {
     case ListedFile::Outcome::Found:
       break;
   }
-  const bool binary = found.inHtmlFolder || IsBinary(run, found.path);
+  const bool binary = found.inHtmlFolder || IsBinaryFile(run.Os(), found.path);
   DebugLog(run, Format("** Found it! **\nIts a %s file!!!\n", binary ? "BINARY" : "TEXT"));
 
   if (!binary) {

@@ -16,6 +16,11 @@ enum class RequestResult {
   TooBig = 9,       // larger than a station away from its home BBS may have whole
 };
 
+// Text or binary by the first block of 99 bytes that does not begin with a
+// line feed: printable ASCII and the usual control characters are text. A
+// file that can't be read counts as binary (it is never sent as text).
+bool IsBinaryFile(Platform& platform, const std::string& path);
+
 // Answers "/REQDIR" with the file catalogue, less its folder lines, cut into
 // numbered messages by the text part size.
 void DoSendDir(RunContext& run);

@@ -7,17 +7,7 @@
 
 namespace {
 
-// send.bin: year (int32), day (byte), month (byte), sentToday (int32),
-// waitingParts (int32), little-endian and unaligned, 14 bytes in all.
 constexpr std::size_t kRecordSize = 14;
-
-struct QuotaRecord {
-  std::int32_t year = 0;
-  int day = 0;
-  int month = 0;
-  std::int32_t sentToday = 0;
-  std::int32_t waitingParts = 0;
-};
 
 std::string SendBinPath(const RunContext& run) { return run.env.serverFolder + "\\send.bin"; }
 
@@ -32,13 +22,11 @@ std::int32_t GetInt32(const unsigned char* at) {
   return static_cast<std::int32_t>(bits);
 }
 
-enum class ReadOutcome { Read, Missing, Short };
+}  // namespace
 
-// The record as send.bin holds it. A file that ends (or can't be read)
-// before 14 bytes holds no record.
-ReadOutcome ReadRecord(Platform& platform, const std::string& path, QuotaRecord& record) {
+QuotaReadOutcome ReadQuotaRecord(Platform& platform, const std::string& path, QuotaRecord& record) {
   std::unique_ptr<File> file = platform.Open(path, FileMode::Read);
-  if (!file) return ReadOutcome::Missing;
+  if (!file) return QuotaReadOutcome::Missing;
   unsigned char bytes[kRecordSize];
   std::size_t have = 0;
   while (have < kRecordSize) {
@@ -47,14 +35,30 @@ ReadOutcome ReadRecord(Platform& platform, const std::string& path, QuotaRecord&
     have += got;
   }
   file->Close();
-  if (have < kRecordSize) return ReadOutcome::Short;
+  if (have < kRecordSize) return QuotaReadOutcome::Short;
   record.year = GetInt32(bytes);
   record.day = bytes[4];
   record.month = bytes[5];
   record.sentToday = GetInt32(bytes + 6);
   record.waitingParts = GetInt32(bytes + 10);
-  return ReadOutcome::Read;
+  return QuotaReadOutcome::Read;
 }
+
+void RollQuotaRecordOver(QuotaRecord& record, const LocalTime& today, int dailyPartLimit) {
+  if (record.year == today.year && record.month == today.month && record.day == today.day) return;
+  // Another day, earlier or later: one day's allowance moves from waiting
+  // to sent, however many days have passed.
+  const std::int32_t waiting = record.waitingParts;
+  record.waitingParts = waiting - dailyPartLimit;
+  if (record.waitingParts < 0) {
+    record.waitingParts = 0;
+    record.sentToday = waiting;
+  } else {
+    record.sentToday = dailyPartLimit;
+  }
+}
+
+namespace {
 
 // Replaces send.bin with the record; the old file stays whole until the new
 // one is complete. False when it could not be written.
@@ -84,28 +88,16 @@ void QuotaStartOfRun(RunContext& run) {
   const std::string path = SendBinPath(run);
   const int limit = run.settings.dailyPartLimit;
   QuotaRecord record;
-  switch (ReadRecord(run.Os(), path, record)) {
-    case ReadOutcome::Missing:
+  switch (ReadQuotaRecord(run.Os(), path, record)) {
+    case QuotaReadOutcome::Missing:
       break;
-    case ReadOutcome::Short:
+    case QuotaReadOutcome::Short:
       // Counts that can't be read are no counts: the day starts afresh.
       record = QuotaRecord{};
       run.quotaProblem += path + " holds less than a whole record: the part counts start again from 0\n";
       break;
-    case ReadOutcome::Read:
-      if (record.year == today.year && record.month == today.month && record.day == today.day) break;
-      // Another day, earlier or later: one day's allowance moves from
-      // waiting to sent, however many days have passed.
-      {
-        const std::int32_t waiting = record.waitingParts;
-        record.waitingParts = waiting - limit;
-        if (record.waitingParts < 0) {
-          record.waitingParts = 0;
-          record.sentToday = waiting;
-        } else {
-          record.sentToday = limit;
-        }
-      }
+    case QuotaReadOutcome::Read:
+      RollQuotaRecordOver(record, today, limit);
       break;
   }
   DateRecord(record, today);

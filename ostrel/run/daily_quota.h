@@ -2,7 +2,31 @@
 // count as sent on the record's day and how many wait for later days.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "ostrel/run/run_context.h"
+
+// send.bin: year (int32), day (byte), month (byte), sentToday (int32),
+// waitingParts (int32), little-endian and unaligned, 14 bytes in all.
+struct QuotaRecord {
+  std::int32_t year = 0;
+  int day = 0;
+  int month = 0;
+  std::int32_t sentToday = 0;
+  std::int32_t waitingParts = 0;
+};
+
+enum class QuotaReadOutcome { Read, Missing, Short };
+
+// The record as send.bin holds it. A file that ends (or can't be read)
+// before 14 bytes holds no record.
+QuotaReadOutcome ReadQuotaRecord(Platform& platform, const std::string& path, QuotaRecord& record);
+
+// The record as a run that starts on `today` takes it: one of another day
+// moves one day's allowance from waiting to sent, however many days have
+// passed. The date is left as it was.
+void RollQuotaRecordOver(QuotaRecord& record, const LocalTime& today, int dailyPartLimit);
 
 // Reads send.bin, rolls it over to today and writes it back; sets the
 // run's sentToday and waitingParts. A missing send.bin, or one shorter than

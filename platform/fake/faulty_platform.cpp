@@ -14,6 +14,7 @@ const char* NameOf(FaultyPlatform::Op op) {
     case FaultyPlatform::Op::Rename: return "rename";
     case FaultyPlatform::Op::CreateFolder: return "create folder";
     case FaultyPlatform::Op::ChangeFolder: return "change folder";
+    case FaultyPlatform::Op::WriteRights: return "write rights";
   }
   return "?";
 }
@@ -83,6 +84,10 @@ bool FaultyPlatform::Rename(const std::string& from, const std::string& to) {
 
 bool FaultyPlatform::CreateFolder(const std::string& path) {
   return !Strikes(Op::CreateFolder, path) && inner_.CreateFolder(path);
+}
+
+bool FaultyPlatform::CanWriteIn(const std::string& folder) {
+  return !Strikes(Op::WriteRights, folder) && inner_.CanWriteIn(folder);
 }
 
 bool FaultyPlatform::SetCurrentFolder(const std::string& path) {

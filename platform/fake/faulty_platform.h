@@ -14,14 +14,17 @@
 
 class FaultyPlatform : public Platform {
  public:
-  enum class Op { Open, Read, Write, Close, Delete, Rename, CreateFolder, ChangeFolder };
+  enum class Op { Open, Read, Write, Close, Delete, Rename, CreateFolder, ChangeFolder,
+                  // a folder whose rights let this process add no file
+                  WriteRights };
 
   struct Fault {
     Op op = Op::Open;
     // A pattern of '*' and '?' matched against the host path as the caller
     // wrote it, letter case not significant. For Read, Write and Close it is
     // the path the file was opened with; for Rename the source; for
-    // ChangeFolder the folder (or "X:" for a change of drive).
+    // ChangeFolder the folder (or "X:" for a change of drive); for
+    // WriteRights the folder asked about.
     std::string path = "*";
     // The n-th matching call fails (1: the first). 0: every matching call.
     int nth = 1;
@@ -57,6 +60,7 @@ class FaultyPlatform : public Platform {
   bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
   std::unique_ptr<FileLock> TryLock(const std::string& path) override { return inner_.TryLock(path); }
   bool CreateFolder(const std::string& path) override;
+  bool CanWriteIn(const std::string& folder) override;
   bool RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
   std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
     return inner_.ListFolder(folder, pattern);

@@ -47,10 +47,11 @@ PosixPlatform::PosixPlatform() : PosixPlatform(HostPaths::DriveMapFromEnvironmen
 
 PosixPlatform::PosixPlatform(HostPaths::DriveMap drives) : paths_(std::move(drives)) {}
 
-LocalTime PosixPlatform::Now() {
-  std::time_t now = std::time(nullptr);
+namespace {
+
+LocalTime LocalTimeOf(std::time_t when) {
   struct tm parts {};
-  localtime_r(&now, &parts);
+  localtime_r(&when, &parts);
   LocalTime time;
   time.year = parts.tm_year + 1900;
   time.month = parts.tm_mon + 1;
@@ -60,6 +61,10 @@ LocalTime PosixPlatform::Now() {
   time.second = parts.tm_sec;
   return time;
 }
+
+}  // namespace
+
+LocalTime PosixPlatform::Now() { return LocalTimeOf(std::time(nullptr)); }
 
 void PosixPlatform::Sleep(int milliseconds) {
   if (milliseconds <= 0) return;
@@ -246,6 +251,15 @@ bool PosixPlatform::CreateFolder(const std::string& path) {
   return true;
 }
 
+bool PosixPlatform::CanWriteIn(const std::string& folder) {
+  struct stat info {};
+  auto native = paths_.ResolveExisting(folder, &info);
+  if (!native || !S_ISDIR(info.st_mode)) return false;
+  // The rights of the user the program runs as, and a file system mounted
+  // read-only, without a file made to try.
+  return faccessat(AT_FDCWD, native->c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool PosixPlatform::RemoveFolder(const std::string& path) {
   auto location = paths_.Parse(path);
   if (!location || location->parts.empty()) return false;  // never a drive's root
@@ -276,6 +290,7 @@ std::vector<FolderEntry> PosixPlatform::ListFolder(const std::string& folder,
     FolderEntry found;
     found.isFolder = S_ISDIR(entryInfo.st_mode);
     found.size = found.isFolder ? 0 : static_cast<std::int64_t>(entryInfo.st_size);
+    found.modified = LocalTimeOf(entryInfo.st_mtime);
     found.name = std::move(name);
     entries.push_back(std::move(found));
   }

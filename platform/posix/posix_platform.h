@@ -46,6 +46,8 @@ class PosixPlatform : public Platform {
   // An flock(2) on the file, held through a close-on-exec descriptor.
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
+  // faccessat(2) for writing and searching, as the program's own user.
+  bool CanWriteIn(const std::string& folder) override;
   bool RemoveFolder(const std::string& path) override;
   // Entries sorted by name (letter case not significant).
   std::vector<FolderEntry> ListFolder(const std::string& folder,

@@ -44,6 +44,53 @@ std::string CurrentDirectory() {
   }
 }
 
+LocalTime LocalTimeOf(const FILETIME& when) {
+  FILETIME local{};
+  SYSTEMTIME parts{};
+  LocalTime time;
+  if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &parts)) return time;
+  time.year = parts.wYear;
+  time.month = parts.wMonth;
+  time.day = parts.wDay;
+  time.hour = parts.wHour;
+  time.minute = parts.wMinute;
+  time.second = parts.wSecond;
+  return time;
+}
+
+// Whether the user the program runs as may add a file to the folder, by the
+// folder's access list. True when the system can't say (a file system
+// without access lists): only a try would tell then.
+bool AccessListAllowsNewFiles(const std::string& folder) {
+  const SECURITY_INFORMATION wanted =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityA(folder.c_str(), wanted, nullptr, 0, &needed);
+  if (needed == 0) return true;
+  std::vector<unsigned char> descriptor(needed);
+  if (!GetFileSecurityA(folder.c_str(), wanted, descriptor.data(), needed, &needed)) return true;
+  HANDLE process = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(),
+                        TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE | STANDARD_RIGHTS_READ,
+                        &process))
+    return true;
+  HANDLE token = nullptr;
+  const bool duplicated = DuplicateToken(process, SecurityImpersonation, &token) != 0;
+  CloseHandle(process);
+  if (!duplicated) return true;
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  DWORD access = FILE_ADD_FILE;
+  MapGenericMask(&access, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesLength = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  const bool checked = AccessCheck(descriptor.data(), token, access, &mapping, &privileges,
+                                   &privilegesLength, &granted, &allowed) != 0;
+  CloseHandle(token);
+  return !checked || allowed;
+}
+
 class Win32FileLock : public FileLock {
  public:
   explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
@@ -189,6 +236,20 @@ bool Win32Platform::CreateFolder(const std::string& path) {
   return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
+bool Win32Platform::CanWriteIn(const std::string& folder) {
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // A volume that is read-only as a whole (a CD, a write-protected stick).
+  const std::string full = AbsolutePath(folder);
+  char volume[MAX_PATH] = {};
+  DWORD flags = 0;
+  if (GetVolumePathNameA(full.c_str(), volume, sizeof volume) &&
+      GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+      (flags & FILE_READ_ONLY_VOLUME))
+    return false;
+  return AccessListAllowsNewFiles(full);
+}
+
 bool Win32Platform::RemoveFolder(const std::string& path) {
   return RemoveDirectoryA(path.c_str()) != 0;
 }
@@ -212,6 +273,7 @@ std::vector<FolderEntry> Win32Platform::ListFolder(const std::string& folder,
                                 : static_cast<std::int64_t>(
                                       (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
                                       found.nFileSizeLow);
+    entry.modified = LocalTimeOf(found.ftLastWriteTime);
     entries.push_back(std::move(entry));
   } while (FindNextFileA(search, &found));
   FindClose(search);

@@ -45,6 +45,9 @@ class Win32Platform : public Platform {
   // until the handle is closed (by the system too when the process ends).
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
+  // The volume's read-only flag and the folder's access list for adding a
+  // file, checked for the program's own user.
+  bool CanWriteIn(const std::string& folder) override;
   bool RemoveFolder(const std::string& path) override;
   // Entries sorted by name (letter case not significant), as on POSIX
   // stations, so that both builds see a folder in the same order.

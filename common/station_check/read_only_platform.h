@@ -1,0 +1,64 @@
+// The station as a check sees it: the platform of a run, with every read
+// passed through and every change refused. The check reads the station with
+// the runs' own readers through it, so that it writes nothing but its
+// report (which goes through the real platform), and the boxes those readers
+// would show a waiting operator are kept for the report instead.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class ReadOnlyPlatform : public Platform {
+ public:
+  explicit ReadOnlyPlatform(Platform& inner) : inner_(inner) {}
+
+  struct Box {
+    std::string text;
+    std::string caption;
+  };
+  // The boxes a reader asked for, in order.
+  std::vector<Box> boxes;
+
+  LocalTime Now() override { return inner_.Now(); }
+  void Sleep(int) override {}
+  void SetStatusTitle(const std::string&) override {}
+  void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon) override {
+    boxes.push_back({text, caption});
+  }
+  bool StartHidden(const std::string&, const std::vector<std::string>&) override { return false; }
+  std::string ReadProfileString(const std::string& section, const std::string& key,
+                                const std::string& fallback, const std::string& iniPath) override {
+    return inner_.ReadProfileString(section, key, fallback, iniPath);
+  }
+
+  // Only for reading; any other mode is refused.
+  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  bool Exists(const std::string& path) override { return inner_.Exists(path); }
+  bool Delete(const std::string&) override { return false; }
+  bool Rename(const std::string&, const std::string&) override { return false; }
+  bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
+  // Locks a lock file that is there; never makes one.
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
+  bool CreateFolder(const std::string&) override { return false; }
+  bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
+  bool RemoveFolder(const std::string&) override { return false; }
+  std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
+    return inner_.ListFolder(folder, pattern);
+  }
+  std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
+  std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
+  std::string CurrentFolder() override { return inner_.CurrentFolder(); }
+  bool SetCurrentFolder(const std::string&) override { return false; }
+  char CurrentDrive() override { return inner_.CurrentDrive(); }
+  bool SetCurrentDrive(char) override { return false; }
+
+  // Opens a file for reading and writing without making or changing it, to
+  // learn whether a run could: true when it opened.
+  bool CouldOpenForWriting(const std::string& path);
+
+ private:
+  Platform& inner_;
+};

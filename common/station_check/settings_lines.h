@@ -1,0 +1,50 @@
+// An operator's settings file (Ostrel.ini, the language file) as the
+// settings reader meets it, kept with line numbers so that a check can say
+// "line 12": the pieces the host's text reader gives (a line longer than 99
+// characters comes as several), and which of them the reader takes for
+// setting lines. The settings reader finds values by position, so a check
+// walks these pieces in the reader's order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct SettingsPiece {
+  int line = 0;            // its line in the file, from 1
+  std::string text;        // as read, "\n" included when it ends the line
+  bool continued = false;  // the rest of a line too long for one read
+  bool isSetting = false;  // neither a comment nor empty, for the reader
+};
+
+struct SettingsLines {
+  bool opened = false;
+  std::vector<SettingsPiece> pieces;
+
+  // The piece of the header line "[name]" that the reader's section search
+  // finds (letter case not significant), or -1.
+  int FindSection(const std::string& name) const;
+  // A line that an operator would take for the header "[name]" but the
+  // reader does not (blanks around it), or -1.
+  int FindNearSection(const std::string& name) const;
+  // The setting pieces after piece `from` (-1: from the start) that belong
+  // to its section: up to the next header line.
+  std::vector<int> SectionSettings(int from) const;
+  // The next `count` setting pieces after `from` (-1: from the start), past
+  // section headers too, as the reader takes them; fewer at the end.
+  std::vector<int> NextSettings(int from, std::size_t count) const;
+  bool IsHeader(int piece) const;
+};
+
+SettingsLines ReadSettingsLines(Platform& platform, const std::string& path);
+
+// Whether the settings reader finds a number in a value (blanks, a sign,
+// a digit); without one it reads 0.
+bool HoldsNumber(const std::string& value);
+
+// "line 12 (daily part limit = 25)": where a piece is, for the operator.
+std::string WhereIs(const SettingsPiece& piece);
+// The first character outside plain ASCII (a byte from 128 on, or a control
+// character other than tab), or -1.
+int FirstNonAsciiByte(const std::string& text);

@@ -1,0 +1,53 @@
+// The checks of a station's set-up that both servers share: where the host
+// is, the station's callsign, the folders the runs write, the archive
+// checker, the 7PLUS engine's library and the station's lock file. Each
+// reads the station as a run does and says in the report what it found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/station_check/check_report.h"
+#include "common/station_check/read_only_platform.h"
+
+// Whether the path names a folder, by its entry in the folder above it.
+bool IsFolderPath(Platform& platform, const std::string& path);
+
+// The host root the check works on: the current folder (the host's own,
+// where it starts the programs) cut after "kestrum", as a run cuts the path
+// of its message. False, with the problem in the report, when there is none.
+bool FindCheckedHostRoot(Platform& platform, CheckReport& report, std::string& hostRoot);
+
+// The station's callsign from PERSONAL.TXT, read as a run reads it; empty,
+// with the problem in the report, when there is none. `withoutCall` says
+// what a run of this program does without one.
+std::string CheckOwnCall(Platform& platform, CheckReport& report, const std::string& hostRoot,
+                         const std::string& withoutCall);
+
+struct WrittenFolder {
+  std::string path;              // a host path
+  std::string withoutIt;         // what runs can't do when they can't write there
+  bool madeWhenMissing = false;  // a run makes it when it needs it
+};
+
+// Each folder is there, is a folder, and the programs may write into it.
+void CheckWrittenFolders(Platform& platform, CheckReport& report, const std::string& hostRoot,
+                         const std::vector<WrittenFolder>& folders);
+
+// The archive checker arvet.exe in the host root.
+void CheckArchiveChecker(Platform& platform, CheckReport& report, const std::string& hostRoot);
+
+// The engine's library beside the program (7plusdll.dll on Windows): its
+// host path, or empty where the engine is linked into the program.
+void CheckEngineLibrary(Platform& platform, CheckReport& report, const std::string& libraryPath);
+
+enum class LockState {
+  Free,      // a run can take it
+  Held,      // another program holds it now
+  NotThere,  // the first run makes it
+  Unusable,  // no run can ever take it
+};
+
+// The station's lock file servers.lck, taken and let go at once when it is
+// free; never made.
+LockState CheckStationLock(ReadOnlyPlatform& platform, CheckReport& report, const std::string& hostRoot);

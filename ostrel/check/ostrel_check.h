@@ -1,0 +1,15 @@
+// `ostrel /check`: Ostrel's station check. Started in the host's own folder,
+// it reads the station as a run does (same readers, same host paths) and
+// writes nothing but its report, servers\receive\check.txt: the set-up
+// (each problem with what it does to the service and how to mend it) and
+// what the station is in the middle of now.
+#pragma once
+
+#include <string>
+
+#include "common/station_check/check_outcome.h"
+#include "platform/platform.h"
+
+// `engineLibrary`: the host path of the engine's library beside the
+// program (7plusdll.dll on Windows), or empty where it is linked in.
+CheckOutcome CheckOstrelStation(Platform& platform, const std::string& engineLibrary);

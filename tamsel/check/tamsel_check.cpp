@@ -1,0 +1,144 @@
+#include "tamsel/check/tamsel_check.h"
+
+#include "common/host_environment.h"
+#include "common/settings_reader.h"
+#include "common/station_check/read_only_platform.h"
+#include "common/station_check/receiving_now.h"
+#include "common/station_check/settings_lines.h"
+#include "common/station_check/station_checks.h"
+#include "common/text_util.h"
+
+namespace {
+
+const char kWithoutCall[] =
+    "Tamsel's notes to you are addressed to nobody, so the host may not show them.";
+
+struct Flag {
+  const char* name;
+  const char* whenOff;
+};
+// Tamsel.ini's first three lines, in the order runs read them.
+const Flag kFlags[] = {
+    {"debug", "There is no debug log."},
+    {"keep bulletin", "Handled bulletins are deleted."},
+    {"overwrite decoded", "A decoded file whose name 7decode holds already is left in 7extract."},
+};
+
+// Tamsel.ini: the first three lines by position, whatever they say (no
+// comment is skipped there); a flag is on only for the number 1.
+void CheckTamselIni(Platform& station, CheckReport& report, const std::string& serverFolder) {
+  const std::string path = serverFolder + "\\Tamsel.ini";
+  const SettingsLines lines = ReadSettingsLines(station, path);
+  if (!lines.opened) {
+    report.Problem(path + " is missing.",
+                   "Tamsel runs with debug off, keep bulletin off and overwrite decoded on, whatever "
+                   "you meant to set.",
+                   "Copy Tamsel.ini from the release (or the sample station) into " + serverFolder +
+                       " and set its three numbers.");
+    return;
+  }
+  const TamselFlags flags = ReadTamselFlags(station, serverFolder);
+  const bool on[] = {flags.debug, flags.keepBulletin, flags.overwriteDecoded};
+  int problems = 0;
+  for (std::size_t i = 0; i < std::size(kFlags); ++i) {
+    const std::string mend = Format("Make line %zu of Tamsel.ini read \"%s = 1\" (on) or \"%s = 0\" (off); "
+                                    "the first three lines are read by position.",
+                                    i + 1, kFlags[i].name, kFlags[i].name);
+    if (i >= lines.pieces.size()) {
+      ++problems;
+      report.Problem(Format("%s has no line %zu, which gives %s.", path.c_str(), i + 1, kFlags[i].name),
+                     Format("The %s flag keeps its start value (%s).", kFlags[i].name, on[i] ? "on" : "off"),
+                     mend);
+      continue;
+    }
+    const SettingsPiece& piece = lines.pieces[i];
+    const std::string value = SettingValue(piece.text);
+    const int number = ParseLeadingInt(value);
+    std::string wrong;
+    if (piece.continued)
+      wrong = "is the rest of a line longer than 99 characters";
+    else if (!piece.text.empty() && piece.text[0] == '#')
+      wrong = "is a comment, but Tamsel reads its first three lines whatever they say";
+    else if (piece.text.find('=') == std::string::npos)
+      wrong = "has no \"=\"";
+    else if (!HoldsNumber(value))
+      wrong = "holds no number after \"=\"";
+    else if (number != 0 && number != 1)
+      wrong = Format("gives %d; only 1 switches it on", number);
+    if (wrong.empty()) continue;
+    ++problems;
+    report.Problem(path + " " + WhereIs(piece) + ", which gives " + kFlags[i].name + ", " + wrong + ".",
+                   std::string("The flag is off: ") + kFlags[i].whenOff, mend);
+  }
+  if (problems == 0)
+    report.Fine(Format("%s: debug %s, keep bulletin %s, overwrite decoded %s.", path.c_str(),
+                       on[0] ? "on" : "off", on[1] ? "on" : "off", on[2] ? "on" : "off"));
+}
+
+// HUMAN_MODE in the host's packet.ini, which tells how many header lines a
+// bulletin has.
+void CheckHumanMode(Platform& station, CheckReport& report, HostEnvironment& env) {
+  const std::string path = env.hostRoot + "\\packet.ini";
+  ReadHumanMode(station, env);
+  if (!station.Exists(path)) {
+    report.Note(path + " is missing: Tamsel reads bulletins with human mode off (5 header lines).");
+    return;
+  }
+  if (env.humanModeValue == "TRUE" || env.humanModeValue == "FALSE") {
+    report.Fine(path + ": human mode " + (env.humanMode ? "on (7 header lines)." : "off (5 header lines)."));
+    return;
+  }
+  report.Problem(path + " gives HUMAN_MODE as \"" + env.humanModeValue +
+                     "\"; Tamsel takes human mode as on only for TRUE, in capitals.",
+                 "Tamsel reads bulletins with 5 header lines: if the host writes 7 in human mode, "
+                 "two header lines are read as the bulletin's body.",
+                 "Write HUMAN_MODE=TRUE or HUMAN_MODE=FALSE under [TERMINAL] in packet.ini (the host's "
+                 "own settings).");
+}
+
+std::vector<WrittenFolder> TamselFolders(const HostEnvironment& env) {
+  return {
+      {env.hostRoot, "7pluslog.txt and the station's lock file can't be written."},
+      {env.serverFolder, "No run report or debug log can be written."},
+      {env.receiveFolder,
+       "Your notes can't be written: a bulletin whose note can't be written stays where the host "
+       "stored it."},
+      {env.sendFolder, "No correction request can be sent to a bulletin's sender."},
+      {env.extractFolder,
+       "No 7PLUS part or correction file can be taken from a bulletin: such bulletins stay where "
+       "the host stored them."},
+      {env.hostRoot + "\\7decode", "Decoded files stay in 7extract; their notes say so."},
+  };
+}
+
+}  // namespace
+
+CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLibrary) {
+  ReadOnlyPlatform station(platform);
+  const LocalTime now = platform.Now();
+  CheckReport report("Tamsel station check, " + ShownTime(now));
+  report.BeginPart("SET-UP");
+  HostEnvironment env;
+  if (!FindCheckedHostRoot(station, report, env.hostRoot))
+    return FinishCheck(platform, report, "servers\\bulls\\check.txt");
+  env.serverFolder = env.hostRoot + "\\servers\\bulls";
+  CheckTamselIni(station, report, env.serverFolder);
+  env.userSuffix = ReadUserSuffix(station, env.hostRoot);
+  env.ownCall = CheckOwnCall(station, report, env.hostRoot, kWithoutCall);
+  CheckHumanMode(station, report, env);
+  FormTamselMailFolders(env);
+  CheckWrittenFolders(station, report, env.hostRoot, TamselFolders(env));
+  CheckArchiveChecker(station, report, env.hostRoot);
+  CheckEngineLibrary(station, report, engineLibrary);
+  const LockState lock = CheckStationLock(station, report, env.hostRoot);
+
+  report.BeginPart("NOW");
+  if (lock == LockState::Held)
+    report.Note("A run of Ostrel or Tamsel holds the station now (its lock file servers.lck is "
+                "taken). If none is running, a program that hangs holds it: end it.");
+  ReportReceivingNow(station, report, env.hostRoot, now);
+  ReportWorkLeftovers(station, report,
+                      {env.hostRoot, env.serverFolder, env.receiveFolder, env.sendFolder,
+                       env.hostRoot + "\\7decode"});
+  return FinishCheck(platform, report, env.serverFolder + "\\check.txt");
+}
