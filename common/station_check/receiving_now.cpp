@@ -25,6 +25,7 @@ struct PartHeader {
   int parts = 0;
   std::string name;
   long long size = 0;
+  std::string longName;  // from part 1, when it is here
 };
 
 // The files of one base name in 7extract.
@@ -64,6 +65,11 @@ std::optional<PartHeader> ReadPartHeader(Platform& platform, const std::string& 
   if (!(words >> header.part >> of >> header.parts >> header.name >> header.size) || of != "of" ||
       header.part < 1 || header.parts < header.part || header.size < 1)
     return std::nullopt;
+  // Part 1 may carry the file's full name on the line after its header.
+  if (header.part == 1 && file.ReadLine(line) && line[0] == '/') {
+    const std::size_t end = line.find('/', 1);
+    if (end != std::string::npos && end > 1) header.longName = line.substr(1, end - 1);
+  }
   return header;
 }
 
@@ -212,10 +218,11 @@ void NowReport::WaitingForCorrection(const std::string& base, const Group& group
   LocalTime oldest = group.metafile->modified;
   for (const FolderEntry* file : files)
     if (HexTimeOf(file->modified) < HexTimeOf(oldest)) oldest = file->modified;
-  report_.Note(Format("%s (%s), %s, from %s: waits for a correction file. %u lines are missing, in "
+  report_.Note(Format("%s (%s), %s, from %s: waits for a correction file. %u line%s missing, in "
                       "part%s %s of %d; the rest is here. Since %s.",
                       index->longName.c_str(), base.c_str(), Bytes(index->size).c_str(),
                       sender.empty() ? "an unknown sender" : sender.c_str(), index->missingLines,
+                      index->missingLines == 1 ? " is" : "s are",
                       missing.size() == 1 ? "" : "s", PartList(missing).c_str(), index->Parts(),
                       ShownTime(oldest).c_str()));
   if (group.errorReport)
@@ -231,6 +238,7 @@ void NowReport::WaitingForCorrection(const std::string& base, const Group& group
 
 void NowReport::WaitingForParts(const std::string& base, const Group& group) {
   std::optional<PartHeader> first;
+  std::string longName;
   std::vector<int> here;
   const FolderEntry* newest = nullptr;
   std::vector<const FolderEntry*> files;
@@ -256,6 +264,7 @@ void NowReport::WaitingForParts(const std::string& base, const Group& group) {
       return;
     }
     if (!first) first = header;
+    if (!header->longName.empty()) longName = header->longName;
     here.push_back(header->part);
   }
   std::sort(here.begin(), here.end());
@@ -277,10 +286,10 @@ void NowReport::WaitingForParts(const std::string& base, const Group& group) {
   }
   ++waiting_;
   report_.Note(Format("%s (%s), %s, from %s: part%s %s of %d here, part%s %s missing. Since %s.",
-                      first->name.c_str(), base.c_str(), Bytes(first->size).c_str(), who.c_str(),
+                      (longName.empty() ? first->name : longName).c_str(), base.c_str(), Bytes(first->size).c_str(), who.c_str(),
                       here.size() == 1 ? "" : "s", PartList(here).c_str(), first->parts,
                       missing.size() == 1 ? "" : "s", PartList(missing).c_str(), ShownTime(oldest).c_str()));
-  StaleCheck(first->name, files, sender, base);
+  StaleCheck(longName.empty() ? first->name : longName, files, sender, base);
 }
 
 void NowReport::ErrorReports() {

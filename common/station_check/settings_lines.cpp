@@ -86,7 +86,7 @@ std::string WhereIs(const SettingsPiece& piece) {
   std::string shown = Trimmed(piece.text);
   if (shown.size() > kShownCharacters) shown = shown.substr(0, kShownCharacters) + "...";
   std::string where = Format("line %d", piece.line);
-  if (piece.continued) where += " (from its 100th character on)";
+  if (piece.continued) where += ", from its 100th character on,";
   return where + " (\"" + shown + "\")";
 }
 

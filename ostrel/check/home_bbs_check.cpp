@@ -46,9 +46,11 @@ void CheckHomeBbsList(Platform& station, CheckReport& report, const HostEnvironm
     const std::string where = fromFile ? Format("%s line %zu", path.c_str(), i + 1) : source;
     if (BeginsWithCallsign(entry)) continue;
     ++problems;
-    // The runs' own home-BBS test says whether a part of a callsign
-    // matches every BBS that begins with it, or none.
-    if (!entry.empty() && entry.find_first_of(" \t") == std::string::npos && IsHomeBbs(entry + "Q9", entry))
+    // A part of a callsign matches every BBS that begins with it, or none:
+    // the runs' own home-BBS test tells which.
+    const bool couldMatch = !entry.empty() && std::isalnum(static_cast<unsigned char>(entry[0])) &&
+                            entry.find_first_of(" \t") == std::string::npos;
+    if (couldMatch && IsHomeBbs(entry + "Q9", entry))
       report.Problem(where + " (\"" + entry + "\") is no whole BBS callsign, and matches every BBS "
                          "whose name begins with it, such as " + entry + "Q9.",
                      "Stations at those BBSs count as home: they get any file whole, at once and "

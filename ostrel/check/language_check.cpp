@@ -71,7 +71,7 @@ void LanguageCheck::CheckSection(const Section& section) {
   }
   const std::vector<int> values = lines_.SectionSettings(header);
   for (int value : values)
-    if (Piece(value).text.find('=') == std::string::npos)
+    if (!Piece(value).continued && Piece(value).text.find('=') == std::string::npos)
       Problem("has a line without \"=\" in " + name + ": " + WhereIs(Piece(value)) + ".",
               "Replies take it as an empty line.", "Write the line as \"text = ...\".");
   if (section.kind == Kind::Text) {
