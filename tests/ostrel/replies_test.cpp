@@ -36,52 +36,99 @@ class RepliesTest : public StationTest {
   std::string Noted(HexTime value) { return Lf(Read("mail/receive/N0CALL/" + HexName(value) + ".txt")); }
 };
 
-TEST_F(RepliesTest, ProblemRepliesAndNotes) {
-  RunContext run(platform, engine);
-  Prepare(run);
-  const std::string head = "P\nN1ABC\nN9XYZ.#NE\n";
-  struct Case {
-    ProblemCode code;
-    std::string reply;
-    std::string note;  // empty: no note
-  } cases[] = {
-      {ProblemCode::UnknownFile,
-       head + "Requested file not found\nKR0041\n\n"
-              "Sorry, the file you asked for is not on offer here.\n"
-              "Send /REQDIR for the list of files that can be requested.\n"
-              "Request not understood:-'/REQFIL NOFILE.ZIP'\n\n" + kLongFooter,
-       ""},
-      {ProblemCode::CatalogueMissing,
-       head + "Your file request can't be served\nKR0042\n\n" + kDirMissingBody + kLongFooter,
-       "N\nN0CALL\nSYSTEM\n\nPellix Problem report\nThe file catalogue dirc.txt is missing from "
-       "servers\\receive: requests can't be served.\n\n" + kLongFooter},
-      {ProblemCode::BadPart,
-       head + "Your file request can't be served\nKR0043\n\n" + kDirMissingBody + kLongFooter,
-       ""},
-      {ProblemCode::FileMissing,
-       head + "Requested file not available\nKR0044\n\n"
-              "Sorry, the file you asked for is listed but not available at the moment.\n"
-              "The operator has been told. Please try again later.\n" + kLongFooter,
-       "N\nN0CALL\nSYSTEM\n\nPellix Problem report\nA file listed in dirc.txt was requested but is "
-       "not in its folder.\n" + kLongFooter},
-      {ProblemCode::TooManyRequests,
-       head + "Too many files requested!!\nKR0045\n\n\nSorry you have requested TOO MANY FILES this "
-              "month\nThe MAXIMUM number of files that can be requested in any ONE month is 10\n\n" +
-           kLongFooter,
-       ""},
-  };
-  HexTime expected = kNow;
-  int notes = 0;
-  for (const Case& c : cases) {
-    DoError(run, c.code, "/REQFIL NOFILE.ZIP");
-    EXPECT_EQ(Sent(expected), c.reply) << static_cast<int>(c.code);
-    EXPECT_EQ(Noted(expected), c.note) << static_cast<int>(c.code);  // same name as the reply
-    notes += c.note.empty() ? 0 : 1;
-    expected += 60;  // each reply finds the last one's name taken
+// The texts a language file gives the problem replies and notes.
+struct ReplyTexts {
+  const char* file;
+  std::string what;         // subject and body
+  std::string label;
+  std::string dirMissing;   // subject and body
+  std::string dirNote;
+  std::string fileMissing;  // subject and body
+  std::string fileNote;
+  std::string howStart;     // the "/REQINFO" answer's subject and first line
+};
+
+const ReplyTexts kLanguages[] = {
+    {"english.txt",
+     "Requested file not found\nKR00%d\n\n"
+     "Sorry, the file you asked for is not on offer here.\n"
+     "Send /REQDIR for the list of files that can be requested.\n",
+     "Request not understood",
+     "Your file request can't be served\nKR00%d\n\n" + kDirMissingBody,
+     "The file catalogue dirc.txt is missing from servers\\receive: requests can't be served.",
+     "Requested file not available\nKR00%d\n\n"
+     "Sorry, the file you asked for is listed but not available at the moment.\n"
+     "The operator has been told. Please try again later.\n",
+     "A file listed in dirc.txt was requested but is not in its folder.",
+     "How to request files from this station\nKR0041\n\n"
+     "This station runs an automatic file service. Send a personal message to\n"},
+    {"german.txt",
+     "Angeforderte Datei nicht gefunden\nKR00%d\n\n"
+     "Die angeforderte Datei wird hier leider nicht angeboten.\n"
+     "Schicken Sie /REQDIR fuer die Liste der Dateien, die Sie anfordern koennen.\n",
+     "Anforderung nicht verstanden",
+     "Ihre Dateianforderung kann nicht erfuellt werden\nKR00%d\n\n"
+     "Diese Station kann Ihre Dateianforderung im Moment leider nicht erfuellen.\n"
+     "Entweder fehlt ihre Dateiliste (der Betreiber ist benachrichtigt), oder den\n"
+     "gewuenschten Teil gibt es nicht oder er liess sich nicht erstellen. Pruefen Sie\n"
+     "die Teilnummer, schicken Sie /REQDIR fuer die Dateiliste und versuchen Sie es spaeter.\n",
+     "Die Dateiliste dirc.txt fehlt in servers\\receive: Anforderungen bleiben unerfuellt.",
+     "Angeforderte Datei nicht verfuegbar\nKR00%d\n\n"
+     "Die angeforderte Datei steht in der Liste, ist aber im Moment leider nicht da.\n"
+     "Der Betreiber ist benachrichtigt. Bitte versuchen Sie es spaeter noch einmal.\n",
+     "Eine Datei aus dirc.txt wurde angefordert, liegt aber nicht in ihrem Ordner.",
+     "So fordern Sie Dateien von dieser Station an\nKR0041\n\n"
+     "Diese Station hat einen automatischen Dateidienst. Schicken Sie eine\n"},
+};
+
+TEST_F(RepliesTest, ProblemRepliesAndNotesInEachLanguage) {
+  for (const ReplyTexts& language : kLanguages) {
+    SCOPED_TRACE(language.file);
+    for (const std::string& name : Files("mail/send")) std::remove(Native("mail/send/" + name).c_str());
+    for (const std::string& name : Files("mail/receive/N0CALL"))
+      std::remove(Native("mail/receive/N0CALL/" + name).c_str());
+    std::string ini = Read("servers/receive/Ostrel.ini");
+    const std::size_t named = ini.find("language file = ") + 16;
+    ini.replace(named, ini.find('\r', named) - named, language.file);
+    Write("servers/receive/Ostrel.ini", ini);
+    RunContext run(platform, engine);
+    PrepareRun(run);
+    DoSendHow(run);
+    EXPECT_EQ(Sent(kNow).rfind("P\nN1ABC\nN9XYZ.#NE\n" + language.howStart, 0), 0u) << Sent(kNow);
+
+    const std::string head = "P\nN1ABC\nN9XYZ.#NE\n";
+    struct Case {
+      ProblemCode code;
+      std::string reply;
+      std::string note;  // empty: no note
+    } cases[] = {
+        {ProblemCode::UnknownFile,
+         head + Format(language.what.c_str(), 42) + language.label + ":-'/REQFIL NOFILE.ZIP'\n\n" + kLongFooter, ""},
+        {ProblemCode::CatalogueMissing, head + Format(language.dirMissing.c_str(), 43) + kLongFooter,
+         "N\nN0CALL\nSYSTEM\n\nPellix Problem report\n" + language.dirNote + "\n\n" + kLongFooter},
+        {ProblemCode::BadPart, head + Format(language.dirMissing.c_str(), 44) + kLongFooter, ""},
+        {ProblemCode::FileMissing, head + Format(language.fileMissing.c_str(), 45) + kLongFooter,
+         "N\nN0CALL\nSYSTEM\n\nPellix Problem report\n" + language.fileNote + "\n" + kLongFooter},
+        {ProblemCode::TooManyRequests,
+         head + "Too many files requested!!\nKR0046\n\n\nSorry you have requested TOO MANY FILES this "
+                "month\nThe MAXIMUM number of files that can be requested in any ONE month is 10\n\n" +
+             kLongFooter,
+         ""},
+    };
+    HexTime expected = kNow + 60;  // the "/REQINFO" answer took the first name
+    int notes = 0;
+    for (const Case& c : cases) {
+      DoError(run, c.code, "/REQFIL NOFILE.ZIP");
+      EXPECT_EQ(Sent(expected), c.reply) << static_cast<int>(c.code);
+      EXPECT_EQ(Noted(expected), c.note) << static_cast<int>(c.code);  // same name as the reply
+      notes += c.note.empty() ? 0 : 1;
+      expected += 60;  // each reply finds the last one's name taken
+    }
+    EXPECT_EQ(run.notesPlaced, notes);
+    EXPECT_EQ(run.idsUsed, 6);
+    EXPECT_EQ(run.bid, "KR0047");
+    EXPECT_TRUE(platform.messageBoxes.empty());
   }
-  EXPECT_EQ(run.notesPlaced, notes);
-  EXPECT_EQ(run.idsUsed, 5);
-  EXPECT_EQ(run.bid, "KR0046");
 }
 
 TEST_F(RepliesTest, NoteNeverOverwritesAFileOfItsName) {
