@@ -109,7 +109,7 @@ std::map<std::string, std::string> CorrectionRequestSenders(Platform& platform, 
   return senders;
 }
 
-std::string Bytes(long long size) { return Format("%lld bytes", size); }
+std::string Bytes(long long size) { return std::to_string(size) + " bytes"; }
 
 std::string PartList(const std::vector<int>& parts) {
   std::string text;
@@ -218,10 +218,10 @@ void NowReport::WaitingForCorrection(const std::string& base, const Group& group
   LocalTime oldest = group.metafile->modified;
   for (const FolderEntry* file : files)
     if (HexTimeOf(file->modified) < HexTimeOf(oldest)) oldest = file->modified;
-  report_.Note(Format("%s (%s), %s, from %s: waits for a correction file. %u line%s missing, in "
+  report_.Note(Format("%s (%s), %s, from %s: waits for a correction file. %d line%s missing, in "
                       "part%s %s of %d; the rest is here. Since %s.",
                       index->longName.c_str(), base.c_str(), Bytes(index->size).c_str(),
-                      sender.empty() ? "an unknown sender" : sender.c_str(), index->missingLines,
+                      sender.empty() ? "an unknown sender" : sender.c_str(), static_cast<int>(index->missingLines),
                       index->missingLines == 1 ? " is" : "s are",
                       missing.size() == 1 ? "" : "s", PartList(missing).c_str(), index->Parts(),
                       ShownTime(oldest).c_str()));
@@ -230,9 +230,9 @@ void NowReport::WaitingForCorrection(const std::string& base, const Group& group
                    " lies in 7extract too: no correction was asked for (the file came in mail to "
                    "another callsign). Send it to the sender yourself if you want the file.");
   if (!group.parts.empty())
-    report_.Detail(Format("%zu part%s of it came again and will fill missing lines at the next run "
+    report_.Detail(Format("%d part%s of it came again and will fill missing lines at the next run "
                           "for this file.",
-                          group.parts.size(), group.parts.size() == 1 ? "" : "s"));
+                          static_cast<int>(group.parts.size()), group.parts.size() == 1 ? "" : "s"));
   StaleCheck(index->longName, files, sender, base);
 }
 

@@ -157,15 +157,14 @@ void CatalogueCheck::FileLine(int line, const std::string& text) {
   }
   const std::int64_t largest = kMostParts * BytesPerPart(settings_.sevenPlusPartSize);
   if (file->second.size > largest && IsBinaryFile(station_, folder_ + file->second.name))
-    Problem(line, Format("lists %s, a binary file of %lld bytes: more than 255 7PLUS parts of the "
-                         "7plus part size (%d) hold.",
-                         name.c_str(), static_cast<long long>(file->second.size),
-                         settings_.sevenPlusPartSize),
+    Problem(line, "lists " + name + ", a binary file of " + std::to_string(file->second.size) +
+                      Format(" bytes: more than 255 7PLUS parts of the 7plus part size (%d) hold.",
+                             settings_.sevenPlusPartSize),
             "Requests for the whole file are answered \"can't be served\"; single parts can't be "
             "made either.",
-            Format("Raise the 7plus part size in Ostrel.ini (at most 36000 bytes, which carries "
-                   "files up to %lld bytes), or offer the file in smaller pieces.",
-                   static_cast<long long>(kMostParts * BytesPerPart(36000))));
+            "Raise the 7plus part size in Ostrel.ini (at most 36000 bytes, which carries files up "
+            "to " + std::to_string(kMostParts * BytesPerPart(36000)) + " bytes), or offer the file in "
+            "smaller pieces.");
 }
 
 bool CatalogueCheck::Run() {

@@ -43,7 +43,7 @@ void CheckHomeBbsList(Platform& station, CheckReport& report, const HostEnvironm
   int problems = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string& entry = list[i];
-    const std::string where = fromFile ? Format("%s line %zu", path.c_str(), i + 1) : source;
+    const std::string where = fromFile ? Format("%s line %d", path.c_str(), static_cast<int>(i + 1)) : source;
     if (BeginsWithCallsign(entry)) continue;
     ++problems;
     // A part of a callsign matches every BBS that begins with it, or none:
@@ -72,7 +72,8 @@ void CheckHomeBbsList(Platform& station, CheckReport& report, const HostEnvironm
       while (file.ReadLine(line)) ++lines;
     if (lines > kMaxLocalBbs) {
       ++problems;
-      report.Problem(Format("%s holds %zu lines; only the first %zu are read.", path.c_str(), lines, kMaxLocalBbs),
+      report.Problem(Format("%s holds %d lines; only the first %d are read.", path.c_str(), static_cast<int>(lines),
+                            static_cast<int>(kMaxLocalBbs)),
                      "The BBSs after line 12 don't count as home.",
                      "Keep the 12 BBSs that matter.");
     }

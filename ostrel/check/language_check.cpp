@@ -125,7 +125,7 @@ void LanguageCheck::CheckLines() {
               Format("Shorten line %d to at most %d characters.", piece.line, kLongestLine));
     const int bad = FirstNonAsciiByte(piece.text);
     if (bad >= 0 && piece.isSetting)
-      Problem(Format("%s holds a character outside plain ASCII (byte %u).", WhereIs(piece).c_str(),
+      Problem(Format("%s holds a character outside plain ASCII (byte %d).", WhereIs(piece).c_str(),
                      static_cast<unsigned char>(piece.text[static_cast<std::size_t>(bad)])),
               "Remote stations read it as garbage: the host's mail carries plain ASCII only.",
               "Write it in plain ASCII (ae, oe, ue and ss for the German letters).");

@@ -103,7 +103,7 @@ void IniCheck::LeadingValues() {
       std::string unread;
       for (std::size_t j = i; j < std::size(kLeadingValues); ++j)
         unread += std::string(j == i ? "" : ", ") + kLeadingValues[j].name;
-      Problem(Format("holds only %zu of the 7 values that must come before its first section.", i),
+      Problem(Format("holds only %d of the 7 values that must come before its first section.", static_cast<int>(i)),
               "The missing ones (" + unread + ") are read as 0: " + expected.whenZero,
               "Put the missing lines before the first section, in the order of the sample file.");
       return;
@@ -145,7 +145,7 @@ void IniCheck::Sizes() {
   const std::vector<int> values = lines_.NextSettings(header, std::size(kSizeNames));
   for (std::size_t i = 0; i < std::size(kSizeNames); ++i) {
     if (i == values.size() || lines_.IsHeader(values[i])) {
-      Problem(Format("holds only %zu of the 4 values of its section [sizes].", i),
+      Problem(Format("holds only %d of the 4 values of its section [sizes].", static_cast<int>(i)),
               std::string("The ") + kSizeNames[i] +
                   " and those after it are read from the lines that follow the section, mostly as 0.",
               "Give [sizes] its four lines, as in the sample file.");

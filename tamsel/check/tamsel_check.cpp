@@ -41,12 +41,12 @@ void CheckTamselIni(Platform& station, CheckReport& report, const std::string& s
   const bool on[] = {flags.debug, flags.keepBulletin, flags.overwriteDecoded};
   int problems = 0;
   for (std::size_t i = 0; i < std::size(kFlags); ++i) {
-    const std::string mend = Format("Make line %zu of Tamsel.ini read \"%s = 1\" (on) or \"%s = 0\" (off); "
+    const std::string mend = Format("Make line %d of Tamsel.ini read \"%s = 1\" (on) or \"%s = 0\" (off); "
                                     "the first three lines are read by position.",
-                                    i + 1, kFlags[i].name, kFlags[i].name);
+                                    static_cast<int>(i + 1), kFlags[i].name, kFlags[i].name);
     if (i >= lines.pieces.size()) {
       ++problems;
-      report.Problem(Format("%s has no line %zu, which gives %s.", path.c_str(), i + 1, kFlags[i].name),
+      report.Problem(Format("%s has no line %d, which gives %s.", path.c_str(), static_cast<int>(i + 1), kFlags[i].name),
                      Format("The %s flag keeps its start value (%s).", kFlags[i].name, on[i] ? "on" : "off"),
                      mend);
       continue;
