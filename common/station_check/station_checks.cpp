@@ -138,7 +138,10 @@ void CheckEngineLibrary(Platform& platform, CheckReport& report, const std::stri
 
 LockState CheckStationLock(ReadOnlyPlatform& platform, CheckReport& report, const std::string& hostRoot) {
   const std::string path = hostRoot + "\\" + kStationLockName;
-  if (!platform.Exists(path)) return LockState::NotThere;
+  if (!platform.Exists(path)) {
+    report.Note("The station's lock file " + path + " is not there yet: the first run makes it.");
+    return LockState::NotThere;
+  }
   const std::string unusable =
       "Each run of Ostrel and Tamsel first waits in vain for the station's lock, and then can't "
       "keep other runs out while it works, so that two runs may mix up their files.";
