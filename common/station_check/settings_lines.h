@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/station_check/check_report.h"
 #include "platform/platform.h"
 
 struct SettingsPiece {
@@ -48,3 +49,26 @@ std::string WhereIs(const SettingsPiece& piece);
 // The first character outside plain ASCII (a byte from 128 on, or a control
 // character other than tab), or -1.
 int FirstNonAsciiByte(const std::string& text);
+
+// What the check of one settings file keeps: its pieces, its path (which
+// every problem names first) and how many problems it found.
+class SettingsFileCheck {
+ public:
+  SettingsFileCheck(CheckReport& report, const SettingsLines& lines, std::string path)
+      : report_(report), lines_(lines), path_(std::move(path)) {}
+  int Problems() const { return problems_; }
+
+ protected:
+  const SettingsPiece& Piece(int index) const { return lines_.pieces[static_cast<std::size_t>(index)]; }
+  void Problem(const std::string& what, const std::string& effect, const std::string& mend) {
+    ++problems_;
+    report_.Problem(path_ + " " + what, effect, mend);
+  }
+
+  CheckReport& report_;
+  const SettingsLines& lines_;
+  std::string path_;
+
+ private:
+  int problems_ = 0;
+};

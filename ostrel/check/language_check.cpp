@@ -32,27 +32,14 @@ const Section kSections[] = {
 // The longest line a reply takes whole: 98 characters and the line end.
 constexpr int kLongestLine = 98;
 
-class LanguageCheck {
+class LanguageCheck : public SettingsFileCheck {
  public:
-  LanguageCheck(CheckReport& report, const SettingsLines& lines, std::string path)
-      : report_(report), lines_(lines), path_(std::move(path)) {}
-
+  using SettingsFileCheck::SettingsFileCheck;
   void Run();
-  int Problems() const { return problems_; }
 
  private:
-  const SettingsPiece& Piece(int index) const { return lines_.pieces[static_cast<std::size_t>(index)]; }
-  void Problem(const std::string& what, const std::string& effect, const std::string& mend) {
-    ++problems_;
-    report_.Problem(path_ + " " + what, effect, mend);
-  }
   void CheckSection(const Section& section);
   void CheckLines();
-
-  CheckReport& report_;
-  const SettingsLines& lines_;
-  std::string path_;
-  int problems_ = 0;
 };
 
 void LanguageCheck::CheckSection(const Section& section) {

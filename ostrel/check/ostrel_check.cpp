@@ -1,9 +1,7 @@
 #include "ostrel/check/ostrel_check.h"
 
-#include "common/host_environment.h"
-#include "common/station_check/read_only_platform.h"
+#include "common/station_check/check_frame.h"
 #include "common/station_check/receiving_now.h"
-#include "common/station_check/station_checks.h"
 #include "common/text_util.h"
 #include "ostrel/check/check_steps.h"
 
@@ -45,9 +43,10 @@ void PartsFolderLeftovers(Platform& station, CheckReport& report, const std::str
   }
 }
 
-void CheckSetUp(ReadOnlyPlatform& station, CheckReport& report, HostEnvironment& env,
-                OstrelSettings& settings, const std::string& engineLibrary, LockState& lock) {
-  env.serverFolder = env.hostRoot + "\\servers\\receive";
+LockState CheckSetUp(CheckFrame& check, OstrelSettings& settings, const std::string& engineLibrary) {
+  ReadOnlyPlatform& station = check.station;
+  CheckReport& report = check.report;
+  HostEnvironment& env = check.env;
   env.ownCall = UpperAscii(CheckOwnCall(station, report, env.hostRoot, kWithoutCall));
   env.userSuffix = ReadUserSuffix(station, env.hostRoot);
   FormOstrelMailFolders(env);
@@ -61,32 +60,22 @@ void CheckSetUp(ReadOnlyPlatform& station, CheckReport& report, HostEnvironment&
   CheckWrittenFolders(station, report, env.hostRoot, OstrelFolders(env));
   CheckArchiveChecker(station, report, env.hostRoot);
   CheckEngineLibrary(station, report, engineLibrary);
-  lock = CheckStationLock(station, report, env.hostRoot);
+  return CheckStationLock(station, report, env.hostRoot);
 }
 
 }  // namespace
 
 CheckOutcome CheckOstrelStation(Platform& platform, const std::string& engineLibrary) {
-  ReadOnlyPlatform station(platform);
-  const LocalTime now = platform.Now();
-  CheckReport report("Ostrel station check, " + ShownTime(now));
-  report.BeginPart("SET-UP");
-  HostEnvironment env;
-  if (!FindCheckedHostRoot(station, report, env.hostRoot))
-    return FinishCheck(platform, report, "servers\\receive\\check.txt");
+  CheckFrame check(platform, "Ostrel", "servers\\receive");
+  if (!check.FindHostRoot()) return check.Finish();
   OstrelSettings settings;
-  LockState lock = LockState::Free;
-  CheckSetUp(station, report, env, settings, engineLibrary, lock);
-
-  report.BeginPart("NOW");
-  if (lock == LockState::Held)
-    report.Note("A run of Ostrel or Tamsel holds the station now (its lock file servers.lck is "
-                "taken). If none is running, a program that hangs holds it: end it.");
-  ReportReceivingNow(station, report, env.hostRoot, now);
-  if (settings.dailyPartLimit > 0) ReportQuotaNow(station, report, env, settings, now);
-  ReportWorkLeftovers(station, report,
+  check.BeginNow(CheckSetUp(check, settings, engineLibrary));
+  const HostEnvironment& env = check.env;
+  ReportReceivingNow(check.station, check.report, env.hostRoot, check.now);
+  if (settings.dailyPartLimit > 0) ReportQuotaNow(check.station, check.report, env, settings, check.now);
+  ReportWorkLeftovers(check.station, check.report,
                       {env.hostRoot, env.serverFolder, env.receiveFolder, env.sendFolder,
                        env.hostRoot + "\\7decode", env.hostRoot + "\\archive\\7plus"});
-  PartsFolderLeftovers(station, report, env.serverFolder);
-  return FinishCheck(platform, report, env.serverFolder + "\\check.txt");
+  PartsFolderLeftovers(check.station, check.report, env.serverFolder);
+  return check.Finish();
 }

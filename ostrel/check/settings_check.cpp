@@ -34,34 +34,21 @@ const LeadingValue kLeadingValues[] = {
 const char* const kSizeNames[] = {"text part size", "7plus part size", "daily part limit",
                                   "max binary size"};
 
-class IniCheck {
+class IniCheck : public SettingsFileCheck {
  public:
-  IniCheck(CheckReport& report, const SettingsLines& lines, std::string path)
-      : report_(report), lines_(lines), path_(std::move(path)) {}
-
+  using SettingsFileCheck::SettingsFileCheck;
   void LeadingValues();
   void Sizes();
   void Language(const std::string& languageFile);
   void IgnoreList(bool ackService);
-  int Problems() const { return problems_; }
 
  private:
-  const SettingsPiece& Piece(int index) const { return lines_.pieces[static_cast<std::size_t>(index)]; }
-  void Problem(const std::string& what, const std::string& effect, const std::string& mend) {
-    ++problems_;
-    report_.Problem(path_ + " " + what, effect, mend);
-  }
   // A piece that shifts every value after it; true when it does.
   bool Shifts(int index, const std::string& name);
   // The number a piece holds, or a problem when it holds none.
   bool Number(int index, const std::string& name, const std::string& whenZero, int& value);
   // Missing or near-missing section: false, with the problem.
   bool Section(const std::string& name, const std::string& effect, const std::string& mend, int& index);
-
-  CheckReport& report_;
-  const SettingsLines& lines_;
-  std::string path_;
-  int problems_ = 0;
 };
 
 bool IniCheck::Shifts(int index, const std::string& name) {

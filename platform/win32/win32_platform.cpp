@@ -44,11 +44,8 @@ std::string CurrentDirectory() {
   }
 }
 
-LocalTime LocalTimeOf(const FILETIME& when) {
-  FILETIME local{};
-  SYSTEMTIME parts{};
+LocalTime LocalTimeOf(const SYSTEMTIME& parts) {
   LocalTime time;
-  if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &parts)) return time;
   time.year = parts.wYear;
   time.month = parts.wMonth;
   time.day = parts.wDay;
@@ -56,6 +53,13 @@ LocalTime LocalTimeOf(const FILETIME& when) {
   time.minute = parts.wMinute;
   time.second = parts.wSecond;
   return time;
+}
+
+LocalTime LocalTimeOf(const FILETIME& when) {
+  FILETIME local{};
+  SYSTEMTIME parts{};
+  if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &parts)) return LocalTime{};
+  return LocalTimeOf(parts);
 }
 
 // Whether the user the program runs as may add a file to the folder, by the
@@ -117,14 +121,7 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 LocalTime Win32Platform::Now() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  LocalTime time;
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hour = now.wHour;
-  time.minute = now.wMinute;
-  time.second = now.wSecond;
-  return time;
+  return LocalTimeOf(now);
 }
 
 void Win32Platform::Sleep(int milliseconds) {

@@ -1,11 +1,9 @@
 #include "tamsel/check/tamsel_check.h"
 
-#include "common/host_environment.h"
 #include "common/settings_reader.h"
-#include "common/station_check/read_only_platform.h"
+#include "common/station_check/check_frame.h"
 #include "common/station_check/receiving_now.h"
 #include "common/station_check/settings_lines.h"
-#include "common/station_check/station_checks.h"
 #include "common/text_util.h"
 
 namespace {
@@ -114,31 +112,22 @@ std::vector<WrittenFolder> TamselFolders(const HostEnvironment& env) {
 }  // namespace
 
 CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLibrary) {
-  ReadOnlyPlatform station(platform);
-  const LocalTime now = platform.Now();
-  CheckReport report("Tamsel station check, " + ShownTime(now));
-  report.BeginPart("SET-UP");
-  HostEnvironment env;
-  if (!FindCheckedHostRoot(station, report, env.hostRoot))
-    return FinishCheck(platform, report, "servers\\bulls\\check.txt");
-  env.serverFolder = env.hostRoot + "\\servers\\bulls";
-  CheckTamselIni(station, report, env.serverFolder);
+  CheckFrame check(platform, "Tamsel", "servers\\bulls");
+  if (!check.FindHostRoot()) return check.Finish();
+  ReadOnlyPlatform& station = check.station;
+  HostEnvironment& env = check.env;
+  CheckTamselIni(station, check.report, env.serverFolder);
   env.userSuffix = ReadUserSuffix(station, env.hostRoot);
-  env.ownCall = CheckOwnCall(station, report, env.hostRoot, kWithoutCall);
-  CheckHumanMode(station, report, env);
+  env.ownCall = CheckOwnCall(station, check.report, env.hostRoot, kWithoutCall);
+  CheckHumanMode(station, check.report, env);
   FormTamselMailFolders(env);
-  CheckWrittenFolders(station, report, env.hostRoot, TamselFolders(env));
-  CheckArchiveChecker(station, report, env.hostRoot);
-  CheckEngineLibrary(station, report, engineLibrary);
-  const LockState lock = CheckStationLock(station, report, env.hostRoot);
-
-  report.BeginPart("NOW");
-  if (lock == LockState::Held)
-    report.Note("A run of Ostrel or Tamsel holds the station now (its lock file servers.lck is "
-                "taken). If none is running, a program that hangs holds it: end it.");
-  ReportReceivingNow(station, report, env.hostRoot, now);
-  ReportWorkLeftovers(station, report,
+  CheckWrittenFolders(station, check.report, env.hostRoot, TamselFolders(env));
+  CheckArchiveChecker(station, check.report, env.hostRoot);
+  CheckEngineLibrary(station, check.report, engineLibrary);
+  check.BeginNow(CheckStationLock(station, check.report, env.hostRoot));
+  ReportReceivingNow(station, check.report, env.hostRoot, check.now);
+  ReportWorkLeftovers(station, check.report,
                       {env.hostRoot, env.serverFolder, env.receiveFolder, env.sendFolder,
                        env.hostRoot + "\\7decode"});
-  return FinishCheck(platform, report, env.serverFolder + "\\check.txt");
+  return check.Finish();
 }
