@@ -144,6 +144,19 @@ void CheckListing(Win32Platform& os, const std::string& dir) {
   Check(os.ListFolder(list + "\\", "*.*").size() == 6 && os.ListFolder(list, "?.dat").size() == 1 &&
             os.ListFolder(list, "*.none").empty() && os.ListFolder(list + "\\gone", "*").empty(),
         "ListFolder: *.*, ?, no match, missing folder");
+  const LocalTime now = os.Now();
+  const std::vector<FolderEntry> written = os.ListFolder(list, "x.dat");
+  Check(written.size() == 1 && written[0].modified.year == now.year && written[0].modified.month == now.month &&
+            written[0].modified.day == now.day,
+        "ListFolder: an entry's time of writing, in local time");
+}
+
+void CheckWriteRights(Win32Platform& os, const std::string& dir) {
+  const std::size_t entries = os.ListFolder(dir, "*").size();
+  Check(os.CanWriteIn(dir) && os.CanWriteIn(dir + "\\"), "CanWriteIn: a folder of our own");
+  Check(!os.CanWriteIn(dir + "\\gone") && !os.CanWriteIn(dir + "\\list\\x.dat"),
+        "CanWriteIn: no missing folder, no file");
+  Check(os.ListFolder(dir, "*").size() == entries, "CanWriteIn makes nothing");
 }
 
 void CheckFolders(Win32Platform& os, const std::string& dir) {
@@ -202,6 +215,7 @@ int main(int argc, char** argv) {
   }
   CheckFiles(os, dir);
   CheckListing(os, dir);
+  CheckWriteRights(os, dir);
   CheckFolders(os, dir);
   CheckProfile(os, dir);
   CheckStartHidden(os, self, dir);
