@@ -64,18 +64,20 @@ const ReplyTexts kLanguages[] = {
      "This station runs an automatic file service. Send a personal message to\n"},
     {"german.txt",
      "Angeforderte Datei nicht gefunden\nKR00%d\n\n"
-     "Die angeforderte Datei wird hier leider nicht angeboten.\n"
-     "Schicken Sie /REQDIR fuer die Liste der Dateien, die Sie anfordern koennen.\n",
+     "Die angeforderte Datei wird hier leider nicht angeboten. Schicken\n"
+     "Sie /REQDIR fuer die Liste der Dateien, die Sie anfordern koennen.\n",
      "Anforderung nicht verstanden",
      "Ihre Dateianforderung kann nicht erfuellt werden\nKR00%d\n\n"
-     "Diese Station kann Ihre Dateianforderung im Moment leider nicht erfuellen.\n"
-     "Entweder fehlt ihre Dateiliste (der Betreiber ist benachrichtigt), oder den\n"
-     "gewuenschten Teil gibt es nicht oder er liess sich nicht erstellen. Pruefen Sie\n"
-     "die Teilnummer, schicken Sie /REQDIR fuer die Dateiliste und versuchen Sie es spaeter.\n",
+     "Diese Station kann Ihre Dateianforderung im Moment leider nicht\n"
+     "erfuellen. Entweder fehlt ihre Dateiliste (der Betreiber ist\n"
+     "benachrichtigt), oder den gewuenschten Teil gibt es nicht oder er\n"
+     "liess sich nicht erstellen. Pruefen Sie die Teilnummer, schicken Sie\n"
+     "/REQDIR fuer die Dateiliste und versuchen Sie es spaeter noch einmal.\n",
      "Die Dateiliste dirc.txt fehlt in servers\\receive: Anforderungen bleiben unerfuellt.",
      "Angeforderte Datei nicht verfuegbar\nKR00%d\n\n"
-     "Die angeforderte Datei steht in der Liste, ist aber im Moment leider nicht da.\n"
-     "Der Betreiber ist benachrichtigt. Bitte versuchen Sie es spaeter noch einmal.\n",
+     "Die angeforderte Datei steht in der Liste, ist aber im Moment leider\n"
+     "nicht da. Der Betreiber ist benachrichtigt. Bitte versuchen Sie es\n"
+     "spaeter noch einmal.\n",
      "Eine Datei aus dirc.txt wurde angefordert, liegt aber nicht in ihrem Ordner.",
      "So fordern Sie Dateien von dieser Station an\nKR0041\n\n"
      "Diese Station hat einen automatischen Dateidienst. Schicken Sie eine\n"},
