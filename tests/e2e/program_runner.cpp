@@ -96,13 +96,12 @@ ProgramRun WaitForProgram(int pid, const std::string& folder) {
   return Collect(pid, folder, status, false);
 }
 
-ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& folder,
-                      int timeoutSeconds) {
+CommandRun StartCommand(const std::vector<std::string>& words, const std::string& folder) {
   const char* base = std::getenv("TMPDIR");
-  std::string outputFile = std::string(base && *base ? base : "/tmp") + "/kestrum-output-XXXXXX";
-  const int output = mkstemp(outputFile.data());
-  ProgramRun result;
-  if (output < 0 || words.empty()) return result;
+  CommandRun run;
+  run.outputFile = std::string(base && *base ? base : "/tmp") + "/kestrum-output-XXXXXX";
+  const int output = mkstemp(run.outputFile.data());
+  if (output < 0 || words.empty()) return run;
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -111,6 +110,7 @@ ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& 
     if (chdir(folder.c_str()) != 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 ||
         dup2(output, 2) < 0)
       _exit(126);
+    close(output);
     std::vector<std::string> copy = words;
     std::vector<char*> argv;
     for (std::string& w : copy) argv.push_back(w.data());
@@ -119,23 +119,36 @@ ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& 
     _exit(127);
   }
   close(output);
-  if (pid > 0) {
-    setpgid(pid, pid);  // also here, so that a kill below never misses the group
+  if (pid > 0) setpgid(pid, pid);  // also here, so that a kill never misses the group
+  run.pid = pid;
+  return run;
+}
+
+ProgramRun FinishCommand(const CommandRun& run, int timeoutSeconds) {
+  ProgramRun result;
+  if (run.pid > 0) {
     int status = 0;
     using Clock = std::chrono::steady_clock;
-    if (!WaitUntil(pid, Clock::now() + std::chrono::seconds(timeoutSeconds), status)) {
+    if (!WaitUntil(run.pid, Clock::now() + std::chrono::seconds(timeoutSeconds), status)) {
       result.timedOut = true;
-      kill(-pid, SIGTERM);
-      if (!WaitUntil(pid, Clock::now() + std::chrono::seconds(5), status)) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
+      kill(-run.pid, SIGTERM);
+      if (!WaitUntil(run.pid, Clock::now() + std::chrono::seconds(5), status)) {
+        kill(-run.pid, SIGKILL);
+        waitpid(run.pid, &status, 0);
       }
     }
     result.exitCode = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  result.standardError = ReadAll(outputFile);
-  std::remove(outputFile.c_str());
+  if (!run.outputFile.empty()) {
+    result.standardError = ReadAll(run.outputFile);
+    std::remove(run.outputFile.c_str());
+  }
   return result;
+}
+
+ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& folder,
+                      int timeoutSeconds) {
+  return FinishCommand(StartCommand(words, folder), timeoutSeconds);
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

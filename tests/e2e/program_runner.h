@@ -35,3 +35,12 @@ ProgramRun WaitForProgram(int pid, const std::string& folder);
 // be started.
 ProgramRun RunCommand(const std::vector<std::string>& words, const std::string& folder,
                       int timeoutSeconds);
+
+// The same in two halves, for a test that acts while the command runs
+// (answers a message box, say): StartCommand returns at once.
+struct CommandRun {
+  int pid = -1;
+  std::string outputFile;  // standard output and error, read by FinishCommand
+};
+CommandRun StartCommand(const std::vector<std::string>& words, const std::string& folder);
+ProgramRun FinishCommand(const CommandRun& run, int timeoutSeconds);
