@@ -19,8 +19,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# GCC 12 warns about string concatenations it has inlined at -O3 with
-# impossible sizes (a known false positive of -Wrestrict); the warning
-# would bury real ones.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

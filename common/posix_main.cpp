@@ -1,12 +1,22 @@
 #include "common/posix_main.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "common/command_line.h"
+#include "release_version.h"
 #include "platform/posix/posix_platform.h"
 
 int ServerMain(const ServerEntry& server, int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(server.help, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("%s %s\n", server.name, KESTRUM_RELEASE_VERSION);
+    return 0;
+  }
   std::vector<std::string> driveProblems;
   PosixPlatform platform(HostPaths::DriveMapFromEnvironment(&driveProblems));
   for (const std::string& problem : driveProblems)

@@ -3,6 +3,8 @@
 // single blanks so that the word rule is the same as on Windows. A drive
 // the operator mapped wrongly and a run that could do nothing are told on
 // standard error; the exit code is always 0, as the host expects.
+// `--help` and `--version`, alone, answer on standard output (the host never
+// starts a server with them: it hands a message path).
 #pragma once
 
 #include <functional>
@@ -13,6 +15,7 @@
 
 struct ServerEntry {
   const char* name;                                   // for the messages: "ostrel"
+  const char* help;                                   // what --help prints
   std::function<void(Platform&)> showVersion;         // an empty command line
   std::function<RunProblem(Platform&, const std::string&)> run;  // the driver on a command line
 };

@@ -1,140 +1,143 @@
 #!/usr/bin/env bash
-# The Windows programs under Wine. Installs what is missing (Wine, Xvfb,
-# faketime, the cross compiler), builds the Windows and the POSIX programs,
-# prepares a Wine prefix, inspects the DLLs of the Windows builds, runs the
-# Windows layer's own checks, and then runs the table of station runs
-# (tests/e2e/program_table_test.cpp) with its Windows half switched on:
-# every row runs both builds on the sample station and compares the files
-# they write byte for byte.
-#
-# A Wine that can't be installed or started fails the suite, like any row.
-#
-# 32-bit Wine runs the stations' 32-bit build. A machine whose kernel cannot
-# execute 32-bit code (our CI machines) cannot start 32-bit Wine; there the
-# same sources are cross-built for 64-bit Windows and run under 64-bit Wine.
+# The stations' 32-bit Windows programs under 32-bit Wine. Sets the route up
+# when needed (scripts/setup-wine32.sh), builds the i686 programs and the
+# POSIX ones, and in one Wine session on one virtual display:
+#   - inspects the DLLs the programs import and the engine DLL's exports;
+#   - runs the Windows layer's own checks (win32_platform_check.exe);
+#   - runs the table of station runs (tests/e2e/program_table_test.cpp)
+#     with its Windows half switched on: every row runs both builds on the
+#     sample station and compares the files they write byte for byte;
+#   - builds the release (scripts/release.sh) and runs a received 7PLUS file
+#     through the unpacked zip's ostrel.exe in a fresh Wine prefix.
+# Ends with "i686: N passed, M failed"; a Wine or emulator that can't be set
+# up or started fails the suite.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-run_timeout=60
+run_timeout=120
+bin=$top/build-win32/bin
+logs=$top/build/windows-logs
+mkdir -p "$logs"
 
-SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-apt_install() {
-  $SUDO apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@"
-}
-
-# ---- Wine, 32-bit where the machine runs it, else 64-bit --------------------
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-want=()
-for p in wine wine64 xvfb xauth faketime; do have "$p" || want+=("$p"); done
-if ! have wine32:i386; then
-  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-  want+=(wine32:i386)
-fi
-if ((${#want[@]})); then
-  echo "Installing: ${want[*]}"
-  if ! apt_install "${want[@]}" >/tmp/kestrum-wine-install.log 2>&1; then
-    # Without 32-bit packages 64-bit Wine may still come.
-    want=("${want[@]/wine32:i386/}")
-    apt_install ${want[*]} >>/tmp/kestrum-wine-install.log 2>&1 || true
-  fi
-fi
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  wine=/usr/lib/wine/wine; arch=i686; winearch=win32; bin=build-win32/bin
-elif /usr/lib/wine/wine64 --version >/dev/null 2>&1; then
-  wine=/usr/lib/wine/wine64; arch=x86_64; winearch=win64; bin=build-win64/bin
-  echo "NOTE: this machine cannot run 32-bit Wine; testing the 64-bit build of the same sources"
-else
-  echo "FAIL: Wine could not be installed or started (see /tmp/kestrum-wine-install.log)" >&2
-  exit 1
-fi
-for tool in xvfb-run faketime; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
-done
+scripts/setup-wine32.sh || { echo "FAIL: 32-bit Wine could not be set up" >&2; exit 1; }
+ulimit -c 0  # an emulated program that crashes would leave a core file each time
 
 # ---- the programs ----------------------------------------------------------
-scripts/build-windows.sh "$arch" >/dev/null || { echo "the Windows build failed" >&2; exit 1; }
+scripts/build-windows.sh i686 >"$logs/build-win32.log" 2>&1 ||
+  { tail -30 "$logs/build-win32.log"; echo "FAIL: the i686 build (scripts/build-windows.sh)" >&2; exit 1; }
 if [ ! -f build/CMakeCache.txt ]; then
   scripts/install-deps.sh
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_BENCH=OFF >/dev/null || exit 1
 fi
-cmake --build build --target server_tests -j2 >/dev/null || { echo "the POSIX build failed" >&2; exit 1; }
+cmake --build build --target server_tests -j2 >"$logs/build-posix.log" 2>&1 ||
+  { tail -30 "$logs/build-posix.log"; echo "FAIL: the POSIX build" >&2; exit 1; }
 
-# ---- one Wine prefix for the whole run ---------------------------------------
+# ---- one display and one Wine session for everything -----------------------
 work=$(mktemp -d /tmp/kestrum-wine.XXXXXX)
-export WINEPREFIX=$work/prefix WINEARCH=$winearch WINEDEBUG=-all
+export WINEARCH=win32 WINEDEBUG=-all
 # No Mono or Gecko install prompts, no menu entries.
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-wineserver=/usr/lib/wine/wineserver
+wine=/usr/lib/wine/wine wineserver=/usr/lib/wine/wineserver
+display=90
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
+xvfb=$!
 cleanup() {
-  "$wineserver" -k >/dev/null 2>&1
+  for prefix in "$work"/prefix "$work"/release-prefix; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1
+  done
+  kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start on $DISPLAY" >&2; exit 1; }
 
-started=$SECONDS
-xvfb-run -a "$wine" wineboot -i >/dev/null 2>&1
-"$wineserver" -w
-[ -d "$WINEPREFIX/drive_c/windows" ] || { echo "FAIL: wineboot made no prefix" >&2; exit 1; }
-echo "Wine prefix ready in $((SECONDS - started)) s ($wine)"
+# A prefix of its own, made ready and kept running (persistent wineserver,
+# Wine's own services started once) for every run of the suite.
+start_session() {
+  export WINEPREFIX=$1
+  local started=$SECONDS
+  timeout 300 "$wine" wineboot -i >"$logs/wineboot.log" 2>&1
+  "$wineserver" -w
+  [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "FAIL: wineboot made no prefix in $WINEPREFIX" >&2; return 1; }
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  timeout 300 "$wine" wineboot </dev/null >>"$logs/wineboot.log" 2>&1
+  echo "Wine prefix ready in $((SECONDS - started)) s"
+}
+suite_started=$SECONDS
+start_session "$work/prefix" || exit 1
 
 passed=0 failed=0
+ok() { passed=$((passed + 1)); echo "ok   $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
 
+# ---- the DLLs ----------------------------------------------------------------
 # The programs need no DLL but the system's and the engine's, and the engine
-# exports Do_7plus under its plain (cdecl) name. The stations' 32-bit build
-# is inspected on every run, also where only the 64-bit one can be run.
-inspect_dlls() {
-  local bin=$1 arch=$2 objdump=$2-w64-mingw32-objdump imports unexpected exports
-  imports=$(for f in "$bin"/*.exe "$bin"/*.dll; do [ -f "$f" ] && "$objdump" -p "$f"; done |
-            sed -n 's/^\s*DLL Name: //p' | sort -u | paste -sd' ')
-  unexpected=$(tr ' ' '\n' <<<"$imports" |
-               grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|7plusdll)\.dll$' | grep . )
-  exports=$("$objdump" -p "$bin/7plusdll.dll" 2>/dev/null |
-            sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' |
-            paste -sd' ')
-  if [ -n "$imports" ] && [ -z "$unexpected" ] && [ "$exports" == Do_7plus ]; then
-    passed=$((passed + 1))
-    echo "ok   $arch DLLs: imports $imports; 7plusdll.dll exports: $exports"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $arch DLLs: imports ${imports:-none}; unexpected: ${unexpected:-none}; 7plusdll.dll exports: ${exports:-none}"
-  fi
-}
-inspect_dlls "$bin" "$arch"
-if [ "$arch" != i686 ]; then
-  if scripts/build-windows.sh i686 >/dev/null; then
-    inspect_dlls build-win32/bin i686
-  else
-    failed=$((failed + 1))
-    echo "FAIL the stations' 32-bit build (scripts/build-windows.sh i686)"
-  fi
-fi
-
-# The Windows layer on its own: files, folders, listing, profile, program
-# start (see platform/win32/tests/win32_platform_check.cpp).
-(cd "$work" && timeout "$run_timeout" xvfb-run -a "$wine" "$top/$bin/win32_platform_check.exe" \
-   >"$work/check.out" 2>/dev/null)
-if [ $? -eq 0 ]; then
-  passed=$((passed + 1))
-  echo "ok   Win32 platform checks ($(tr -d '\r' <"$work/check.out" | tail -1))"
+# exports Do_7plus under its plain (cdecl) name.
+imports=$(for f in "$bin"/ostrel.exe "$bin"/tamsel.exe "$bin"/7plusdll.dll; do i686-w64-mingw32-objdump -p "$f"; done |
+          sed -n 's/^\s*DLL Name: //p' | sort -u | paste -sd' ')
+unexpected=$(tr ' ' '\n' <<<"$imports" |
+             grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|7plusdll)\.dll$' | grep .)
+exports=$(i686-w64-mingw32-objdump -p "$bin/7plusdll.dll" 2>/dev/null |
+          sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | paste -sd' ')
+if [ -n "$imports" ] && [ -z "$unexpected" ] && [ "$exports" == Do_7plus ]; then
+  ok "i686 DLLs: imports $imports; 7plusdll.dll exports: $exports"
 else
-  failed=$((failed + 1))
-  echo "FAIL Win32 platform checks"
-  tr -d '\r' <"$work/check.out" | sed 's/^/     /'
+  fail "i686 DLLs: imports ${imports:-none}; unexpected: ${unexpected:-none}; 7plusdll.dll exports: ${exports:-none}"
 fi
 
-# The table of station runs, both halves: the Windows program under Wine on
-# drive C of the prefix, the POSIX one on a copy of the station.
+# ---- the Windows layer on its own ------------------------------------------------
+# Files, folders and drives, listing, profile, the lock, program start (see
+# platform/win32/tests/win32_platform_check.cpp).
+started=$SECONDS
+(cd "$work" && timeout "$run_timeout" "$wine" "$bin/win32_platform_check.exe" >"$logs/platform-check.out" 2>&1)
+status=$?
+summary=$(tr -d '\r' <"$logs/platform-check.out" | grep -E '^[0-9]+ passed' | tail -1)
+if [ $status -eq 0 ] && [ -n "$summary" ]; then
+  ok "Windows layer's checks: $summary ($((SECONDS - started)) s)"
+else
+  fail "Windows layer's checks (exit $status)"
+  tr -d '\r' <"$logs/platform-check.out" | sed 's/^/     /'
+fi
+
+# ---- the table of station runs, a check per row ------------------------------------
+export KESTRUM_SCREENSHOTS=$logs/screenshots
+rm -rf "$KESTRUM_SCREENSHOTS"
 table_started=$SECONDS
-if KESTRUM_WINDOWS_BIN=$top/$bin KESTRUM_WINE_RUNNER="xvfb-run -a $wine" \
-     ctest --test-dir build --output-on-failure --no-tests=error -R '^Rows/ProgramTable\.'; then
-  passed=$((passed + 1))
-  echo "ok   the table of station runs, both builds ($((SECONDS - table_started)) s)"
+KESTRUM_WINDOWS_BIN=$bin KESTRUM_WINE_RUNNER=$wine \
+  ctest --test-dir build --output-on-failure --no-tests=error -R '^Rows/ProgramTable\.SameFilesOnWindows/' \
+  >"$logs/table.log" 2>&1
+rows=$(grep -E 'Test +#[0-9]+: Rows/ProgramTable\.SameFilesOnWindows/' "$logs/table.log")
+[ -n "$rows" ] || { fail "the table of station runs ran no row"; tail -20 "$logs/table.log"; }
+while read -r line; do
+  name=$(sed -E 's/.*SameFilesOnWindows\/([A-Za-z0-9_]+).*/\1/' <<<"$line")
+  time=$(grep -oE '[0-9.]+ sec' <<<"$line")
+  if grep -qE ' Passed ' <<<"$line"; then ok "row $name ($time)"; else fail "row $name ($time)"; fi
+done <<<"$rows"
+if grep -qE '\*\*\*(Failed|Exception|Timeout)|Not Run' "$logs/table.log"; then
+  sed -n '/Failure\|differ\|reads\|Expected\|Which is/p' "$logs/table.log" | head -60 | sed 's/^/     /'
+fi
+echo "the table took $((SECONDS - table_started)) s"
+
+# ---- the release, unpacked as an operator would ------------------------------------
+started=$SECONDS
+if scripts/release.sh >"$logs/release.log" 2>&1; then
+  zip=$(ls -t dist/ostrel-tamsel-*-win32.zip | head -1)
+  "$wineserver" -k >/dev/null 2>&1  # this session's prefix is done
+  if start_session "$work/release-prefix" &&
+     scripts/check-release.sh "$zip" "$WINEPREFIX" >"$logs/release-check.log" 2>&1; then
+    ok "release $(basename "$zip") unpacked in a fresh prefix: a received 7PLUS file decoded, filed, noted and acknowledged ($((SECONDS - started)) s)"
+  else
+    fail "the unpacked release ($zip)"
+    sed 's/^/     /' "$logs/release-check.log"
+  fi
 else
-  failed=$((failed + 1))
-  echo "FAIL the table of station runs (see above)"
+  fail "scripts/release.sh"
+  tail -20 "$logs/release.log" | sed 's/^/     /'
 fi
 
-echo "Wine suite took $((SECONDS - started)) s"
-echo "$passed passed, $failed failed"
+echo "Wine suite took $((SECONDS - suite_started)) s (logs and screenshots in $logs)"
+echo "i686: $passed passed, $failed failed"
 ((failed == 0))

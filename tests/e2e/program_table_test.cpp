@@ -42,6 +42,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "e2e/program_runner.h"
 #include "platform/fake/temp_tree.h"
@@ -468,26 +469,46 @@ std::string WithEngineLineEnds(const std::string& text) {
   return out + text.substr(done);
 }
 
+// The step after which each file of a station first showed, by native path.
+using Births = std::map<std::string, int>;
+
+// Notes the files that showed during `step` (without Wine's own entries).
+void NoteBirths(const std::string& driveC, int step, Births& births) {
+  for (const fs::directory_entry& top : fs::directory_iterator(driveC)) {
+    if (PrefixEntry(top.path().filename().string())) continue;
+    births.emplace(top.path().string(), step);
+    if (top.is_directory())
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path()))
+        births.emplace(e.path().string(), step);
+  }
+}
+
 // Every folder and file below a station's drive C (without Wine's own
 // entries), by normalised path, with its normalised bytes. In each folder
-// the n-th clock-named entry by value becomes "@clock-<n>.<ext>", so that
-// the n-th name a run took in a folder pairs with the other run's n-th.
-void Normalise(const fs::path& folder, const std::string& as, bool top,
+// the n-th clock-named entry, by the step that made it and then by value,
+// becomes "@clock-<n>.<ext>", so that the n-th name a run took in a folder
+// pairs with the other run's n-th: the two builds' clocks differ, and a
+// name's distance from the clock (a minute on, a day on) orders the names
+// of different steps differently on each.
+void Normalise(const fs::path& folder, const std::string& as, bool top, const Births& births,
                std::map<std::string, std::string>& out) {
-  std::vector<std::pair<unsigned long, std::string>> clockNamed;
+  std::vector<std::tuple<int, unsigned long, std::string>> clockNamed;
   std::vector<std::string> others;
   for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
     if (top && PrefixEntry(name)) continue;
-    if (ClockNamed(name))
-      clockNamed.emplace_back(std::stoul(name.substr(0, name.find('.')), nullptr, 16), name);
+    if (ClockNamed(name)) {
+      const auto born = births.find(e.path().string());
+      clockNamed.emplace_back(born == births.end() ? 0 : born->second,
+                              std::stoul(name.substr(0, name.find('.')), nullptr, 16), name);
+    }
     else
       others.push_back(name);
   }
   std::sort(clockNamed.begin(), clockNamed.end());
   std::vector<std::pair<std::string, std::string>> named;  // (real, normalised)
   for (std::size_t i = 0; i < clockNamed.size(); ++i) {
-    const std::string& name = clockNamed[i].second;
+    const std::string& name = std::get<2>(clockNamed[i]);
     named.emplace_back(name, "@clock-" + std::to_string(i + 1) + name.substr(name.find('.')));
   }
   for (const std::string& name : others) named.emplace_back(name, name);
@@ -497,7 +518,7 @@ void Normalise(const fs::path& folder, const std::string& as, bool top,
     if (ToolEntry(key)) continue;
     if (fs::is_directory(path)) {
       out[key + "/"] = "";
-      Normalise(path, key, false, out);
+      Normalise(path, key, false, births, out);
     } else if (real == "send.bin") {
       // The quota record: the date of its day (year, day, month) is the
       // clock's; the counts after it must agree.
@@ -510,9 +531,9 @@ void Normalise(const fs::path& folder, const std::string& as, bool top,
   }
 }
 
-std::map<std::string, std::string> Normalised(const std::string& driveC) {
+std::map<std::string, std::string> Normalised(const std::string& driveC, const Births& births) {
   std::map<std::string, std::string> files;
-  Normalise(driveC, "C:", true, files);
+  Normalise(driveC, "C:", true, births, files);
   return files;
 }
 
@@ -637,12 +658,15 @@ std::string AnswerBox(const Box& box, const std::string& rowName, const std::str
 class ProgramTable : public StationTest, public ::testing::WithParamInterface<Row> {
  protected:
   Station posix{tree.Root(), Side::Posix};
+  Births posixBirths;
 
   void RunPosix() {
     const Row& row = GetParam();
     row.prepare(posix);
     if (row.name == "ZipArchiveListed") fs::copy_file(ARVET_PROGRAM, posix.Native(R"(C:\KESTRUM\arvet.exe)"));
-    for (const Step& step : row.steps) {
+    NoteBirths(posix.driveC, 0, posixBirths);
+    for (std::size_t i = 0; i < row.steps.size(); ++i) {
+      const Step& step = row.steps[i];
       Deliver(posix, step);
       ProgramRun run = RunProgram(step.program->posix, Arguments(step), tree.Root(),
                                   posix.Native(R"(C:\KESTRUM)"), kPinnedClock);
@@ -652,6 +676,7 @@ class ProgramTable : public StationTest, public ::testing::WithParamInterface<Ro
             << run.standardError;
       }
       CheckStep(step, posix, "POSIX");
+      NoteBirths(posix.driveC, static_cast<int>(i) + 1, posixBirths);
     }
     row.check(posix);
   }
@@ -695,7 +720,10 @@ TEST_P(ProgramTable, SameFilesOnWindows) {
     fs::copy_file(windows.bin + "/canned_archive_checker.exe", station.Native(R"(C:\KESTRUM\arvet.exe)"));
   }
 
-  for (const Step& step : row.steps) {
+  Births births;
+  NoteBirths(station.driveC, 0, births);
+  for (std::size_t i = 0; i < row.steps.size(); ++i) {
+    const Step& step = row.steps[i];
     Deliver(station, step);
     std::vector<std::string> words = windows.runner;
     words.push_back(windows.bin + "/" + step.program->name + ".exe");
@@ -710,13 +738,14 @@ TEST_P(ProgramTable, SameFilesOnWindows) {
     ASSERT_NE(run.exitCode, 127) << "could not start " << windows.runner[0];
     ASSERT_EQ(run.exitCode, 0) << step.program->name << ".exe under Wine: " << run.standardError;
     CheckStep(step, station, "Windows");
+    NoteBirths(station.driveC, static_cast<int>(i) + 1, births);
   }
   row.check(station);
   unsetenv(kCannedReportVariable);
 
   RunPosix();
 
-  const std::vector<std::string> differences = Differences(Normalised(tree.Root()), Normalised(station.driveC));
+  const std::vector<std::string> differences = Differences(Normalised(tree.Root(), posixBirths), Normalised(station.driveC, births));
   std::string shown;
   for (std::size_t i = 0; i < differences.size() && i < 20; ++i) shown += "\n  " + differences[i];
   EXPECT_TRUE(differences.empty()) << "the stations differ after normalising:" << shown;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix/host_paths.h"
+#include "release_version.h"
 
 namespace {
 
@@ -22,9 +23,42 @@ constexpr int kListed = 0;
 constexpr int kArchiveError = 1;
 constexpr int kNoReport = 2;
 
+const char kHelp[] = R"(Usage: arvet <archive path> <report folder>
+       arvet --help | --version
+
+The archive checker of the Ostrel and Tamsel mail servers on Linux: lists
+the members of a ZIP archive into <report folder>/arvet.rep, which the
+servers copy into the operator's note about a received archive. Install
+it in the host's folder under the name the servers start:
+
+    cp arvet /srv/station/KESTRUM/arvet.exe
+
+Both arguments are host paths as the servers write them, mapped through
+KESTRUM_DRIVES as for the servers:
+
+    arvet 'C:\KESTRUM\7decode\TEST.ZIP' 'C:\KESTRUM\servers\receive'
+
+The report's first line is a status ("OK 2 members in TEST.ZIP" or
+"ERROR ..."), then one line per member: name,date,time,compressed,
+uncompressed, (CR LF line ends). It is written whole: under a work name
+first, then moved into place.
+
+Exit status: 0 the report lists the archive; 1 the report holds only an
+error status line; 2 no report written (bad arguments, no such report
+folder, or the report could not be written).
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("arvet %s\n", KESTRUM_RELEASE_VERSION);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: arvet <archive path> <report folder>\n");
     return kNoReport;
