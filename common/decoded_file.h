@@ -11,8 +11,9 @@
 #include "platform/platform.h"
 
 // The name in the first line of the engine's report that holds `marker`
-// ("Decoding successful!"), letter case kept: between the line's first "'"
-// and the next "',". A line without them names nothing and is passed over.
+// ("Decoding successful!"), letter case kept: from after the line's first
+// "'" to the "', " before the byte count. A line without them names nothing
+// and is passed over.
 std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
                                            const std::string& marker);
 

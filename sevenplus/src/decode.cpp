@@ -42,6 +42,9 @@ std::string Engine::Target(const std::string& wanted, const Pending& pending) {
 }
 
 std::string WrittenName(const std::string& name) {
+  // The servers store and hand over names without blanks or commas only:
+  // a name with one is no decode's working file ("Report, final draft.pdf").
+  if (name.find_first_of(" ,") != std::string::npos) return name;
   std::string low = Lower(name);
   // The index and the error report are written as NAME.new first.
   if (low.size() > 4 && low.compare(low.size() - 4, 4, ".new") == 0) low.resize(low.size() - 4);
