@@ -105,7 +105,10 @@ void CloseRun(RunContext& run) {
 }  // namespace
 
 bool IsHomeBbs(const std::string& fromBbs, const std::string& entry) {
-  return !entry.empty() && StartsWithIgnoringCase(fromBbs, entry);
+  std::string_view bbs = entry;
+  if (!bbs.empty() && bbs.back() == '\r') bbs.remove_suffix(1);
+  if (bbs.empty() || !StartsWithIgnoringCase(fromBbs, bbs)) return false;
+  return fromBbs.size() == bbs.size() || fromBbs[bbs.size()] == '.';
 }
 
 void DoIt(RunContext& run) {
