@@ -35,9 +35,8 @@ FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
   const std::string source = extractFolder + "\\" + name;
   switch (CopyFileBytes(platform, source, filed.target, CompleteFile::Kind::Replacing, block)) {
     case CopyOutcome::Copied:
-      filed.outcome = FiledFile::Outcome::Moved;
+      filed.outcome = platform.Delete(source) ? FiledFile::Outcome::Moved : FiledFile::Outcome::MovedCopyKept;
       filed.folder = hostRoot + "\\7decode";
-      platform.Delete(source);
       break;
     case CopyOutcome::Missing:
     case CopyOutcome::NoTarget:
@@ -48,6 +47,10 @@ FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
       break;
   }
   return filed;
+}
+
+std::string CopyKeptLine(const std::string& extractFolder, const std::string& name) {
+  return "Couldn't delete - " + extractFolder + "\\" + name + ": a copy stays there as well\n";
 }
 
 bool AppendSevenPlusLog(Platform& platform, const std::string& hostRoot, const std::string& line) {

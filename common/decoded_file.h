@@ -20,6 +20,7 @@ std::optional<std::string> FindSuccessName(Platform& platform, const std::string
 struct FiledFile {
   enum class Outcome {
     Moved,          // copied whole into 7decode, removed from the extract folder
+    MovedCopyKept,  // copied whole into 7decode; the received copy couldn't be removed
     LeftAsExisting, // 7decode holds one of that name and overwriting is off
     NotOpened,      // the file or the target couldn't be opened: nothing copied
     NotCopied,      // the copy failed part way: 7decode is as it was
@@ -35,6 +36,10 @@ struct FiledFile {
 FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
                           const std::string& extractFolder, const std::string& name,
                           bool overwrite, std::size_t block);
+
+// The line that tells the operator (and the debug log) that the received
+// copy of a file filed into 7decode is still in the extract folder too.
+std::string CopyKeptLine(const std::string& extractFolder, const std::string& name);
 
 // Appends one line to 7pluslog.txt in the host root; false when it can't be
 // added.

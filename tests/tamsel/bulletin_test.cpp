@@ -285,6 +285,32 @@ TEST_F(BulletinTest, AFailedWriteKeepsTheBulletin) {
   }
 }
 
+// A decoded file copied into 7decode whose received copy can't be removed
+// from 7extract: the note and the debug log say a copy stays there.
+TEST_F(BulletinTest, AReceivedCopyThatStaysIsSaidSo) {
+  SetFlags(true, false, true);
+  bulletin = Crlf(kHeader) + ReadNative(kVectors + "decode-text-single/input/notes.7pl");
+  Write("mail/bulls/b.txt", bulletin);
+  FaultyPlatform faulty(platform);
+  faulty.Add({FaultyPlatform::Op::Delete, "*\\7extract\\notes.txt"});
+  RunTamselDriver(faulty, realEngine, "C:\\KESTRUM\\mail\\bulls\\b.txt KR0041");
+  EXPECT_FALSE(faulty.struck.empty());
+  EXPECT_TRUE(Has("7decode/notes.txt"));
+  const std::string line = "Couldn't delete - C:\\KESTRUM\\7extract\\notes.txt: a copy stays there as well\n";
+  ASSERT_EQ(Texts("mail/receive/N0CALL").size(), 1u);
+  EXPECT_NE(Texts("mail/receive/N0CALL")[0].find("7DECODE directory\n\n" + line), std::string::npos);
+  EXPECT_NE(Log().find(line), std::string::npos) << Log();
+}
+
+// A refused timer would never tick: tamsel.exe does the work at once.
+TEST(TamselTimer, ARefusedTimerMeansTheWorkIsDoneAtOnce) {
+  for (bool granted : {true, false}) {
+    int ticks = 0;
+    EXPECT_EQ(StartTickOrWorkNow([&] { return granted; }, [&] { ++ticks; }), granted);
+    EXPECT_EQ(ticks, granted ? 0 : 1);
+  }
+}
+
 TEST_F(BulletinTest, VersionInfoAndNothingToOpen) {
   ASSERT_TRUE(platform.SetCurrentFolder("C:\\KESTRUM"));
   RunTamsel("/INFO");
