@@ -52,22 +52,25 @@ struct StoredPart {
   std::string sender;
 };
 
-// A part a server stored: its header and first stop line, and the sender of
-// its trailer.
+// A part a server stored: its header (its first line, where the copy
+// begins) and the stop line and trailer near its end; only the two ends are
+// read.
 StoredPart ReadStoredPart(Platform& platform, const std::string& path) {
+  constexpr std::int64_t kTail = 2048;
   StoredPart part;
   TextFile file;
   if (!file.Open(platform, path, FileMode::Read)) return part;
-  std::string line, header, stop;
+  std::string header, line, stop;
+  while (header.empty() && file.Tell() < kTail && file.ReadLine(line))
+    if (LowerAscii(line).find(" go_7+.") != std::string::npos) header = line;
+  if (header.empty()) return part;
+  const std::int64_t size = file.Size();
+  if (size - kTail > file.Tell() && !file.Seek(size - kTail)) return part;
   while (file.ReadLine(line)) {
-    if (header.empty()) {
-      if (LowerAscii(line).find(" go_7+.") != std::string::npos) header = line;
-    } else if (stop.empty() && line.find(" stop_7+.") != std::string::npos) {
-      stop = line;
-    }
+    if (stop.empty() && line.find(" stop_7+.") != std::string::npos) stop = line;
     if (auto sender = TrailerSender(line)) part.sender = *sender;
   }
-  if (!header.empty()) part.identity = PartIdentityOf(header, stop);
+  part.identity = PartIdentityOf(header, stop);
   return part;
 }
 
