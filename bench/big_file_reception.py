@@ -23,6 +23,9 @@ import shutil
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from load import run  # noqa: E402  (one server run, its cpu seconds)
+
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(HERE, "build", "bin")
 OSTREL, TAMSEL, ENGINE = (os.path.join(BIN, n) for n in ("ostrel", "tamsel", "7plus"))
@@ -31,18 +34,6 @@ MESSAGE_HEADER = b"P\r\nN0CALL\r\nN1ABC\r\nN9XYZ\r\nA big file\r\n"
 BULLETIN_HEADER = (b"B  12345 ALL N1ABC@N9XYZ.#NE\r\nTo: ALL\r\nFrom: N1ABC\r\nDate: 240305/1020\r\n"
                    b"Subject: A big file\r\n")
 ONE_LINE = b"Just words.\r\n"
-
-
-def run(program, station, path):
-    """Runs a server on one message; returns its cpu seconds."""
-    env = dict(os.environ, KESTRUM_DRIVES="C=" + station)
-    pid = os.posix_spawn(program, [program, path, "KR0041"], env,
-                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
-                                       (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)])
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("%s failed" % program)
-    return usage.ru_utime + usage.ru_stime
 
 
 def make_parts(work, size, part_size):

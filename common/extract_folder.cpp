@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/new_message.h"
 #include "common/text_util.h"
 #include "file_name_rule.h"
 #include "platform/text_file.h"
@@ -110,23 +111,34 @@ bool SameOriginalFile(const PartIdentity& a, const PartIdentity& b) {
          (a.timestamp == 0 || b.timestamp == 0 || a.timestamp == b.timestamp);
 }
 
-std::optional<ForeignPart> FindForeignPart(Platform& platform, const std::string& extractFolder,
-                                           const std::string& name,
-                                           const std::optional<PartIdentity>& newcomer) {
-  const std::optional<std::string> waiting = WaitingPartFor(platform, extractFolder, name);
-  if (!waiting) return std::nullopt;
-  const StoredPart stored = ReadStoredPart(platform, extractFolder + "\\" + *waiting);
-  if (!stored.identity || (newcomer && SameOriginalFile(*newcomer, *stored.identity))) return std::nullopt;
-  return ForeignPart{*waiting, stored.sender};
-}
+bool KeptFromWaitingParts(ServerRun& run, const HostEnvironment& env, const std::string& name,
+                          const std::string& markerLine, const std::string& stopLine,
+                          const ForeignPartNotice& notice) {
+  Platform& platform = *run.platform;
+  const std::optional<std::string> waiting = WaitingPartFor(platform, env.extractFolder, name);
+  if (!waiting) return false;
+  const StoredPart stored = ReadStoredPart(platform, env.extractFolder + "\\" + *waiting);
+  const std::optional<PartIdentity> newcomer = PartIdentityOf(markerLine, stopLine);
+  if (!stored.identity || (newcomer && SameOriginalFile(*newcomer, *stored.identity))) return false;
 
-std::string ForeignPartNote(const std::string& name, const std::string& sender, const ForeignPart& foreign,
-                            const std::string& extractFolder, const std::string& messagePath) {
-  const std::string waitingSender = foreign.waitingSender.empty() ? "an unknown sender" : foreign.waitingSender;
-  return Format("%s from %s belongs to another file than %s from %s, which waits in %s.\n"
-                "The waiting part was kept; the message with the new one was left where it is:\n%s\n\n",
-                name.c_str(), sender.c_str(), UpperAscii(foreign.waitingName).c_str(), waitingSender.c_str(),
-                extractFolder.c_str(), messagePath.c_str());
+  notice.log(name + " belongs to another file than the waiting " + *waiting +
+             ": nothing extracted, the message stays where it is\n");
+  const std::string waitingSender = stored.sender.empty() ? "an unknown sender" : stored.sender;
+  NewMessage note;
+  if (note.Create(run, env.receiveFolder, notice.noteName)) {
+    note.Write(notice.noteHead +
+               Format("%s from %s belongs to another file than %s from %s, which waits in %s.\n"
+                      "The waiting part was kept; the message with the new one was left where it is:\n%s\n\n",
+                      UpperAscii(name).c_str(), notice.sender.c_str(), UpperAscii(*waiting).c_str(),
+                      waitingSender.c_str(), env.extractFolder.c_str(), notice.messagePath.c_str()) +
+               notice.noteFooter);
+    if (note.Finish()) {
+      ++run.notesPlaced;
+      return true;
+    }
+  }
+  notice.log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n");
+  return true;
 }
 
 bool CarriedTextMayReplace(Platform& platform, const std::string& path) {

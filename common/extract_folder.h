@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/hex_time.h"
+#include "common/host_environment.h"
+#include "common/server_run.h"
 #include "platform/platform.h"
 
 // Which original file a 7PLUS part belongs to, as far as its header line and
@@ -27,25 +31,27 @@ std::optional<PartIdentity> PartIdentityOf(std::string_view headerLine, std::str
 // letter case) and size and, when both carry one, the same timestamp.
 bool SameOriginalFile(const PartIdentity& a, const PartIdentity& b);
 
-// A received part that would replace or join waiting parts of another file.
-struct ForeignPart {
-  std::string waitingName;    // the waiting part it was compared with
-  std::string waitingSender;  // who sent that one, as its trailer says; "" when unknown
+// How a server tells of a received part of another file than the one whose
+// parts wait under its name: each words its note and log its own way.
+struct ForeignPartNotice {
+  std::string noteHead;     // the N record's head, "N\n<callsign>\nSYSTEM\n\n<title>\n"
+  std::string noteFooter;
+  NameForm noteName = NameForm::SingleStep;
+  std::string sender;       // the newcomer's sender, as the note names it
+  std::string messagePath;  // the message or bulletin that carries it
+  std::function<void(const std::string&)> log;  // the server's debug log
 };
 
-// Looks at the parts waiting in the extract folder under the base name of
-// `name` (BASE.7PL or BASE.Pxx): the one of that very name when it waits,
-// else the first of BASE.7PL, BASE.P01 ... BASE.PFF. A newcomer that can't
-// be told to belong to the same file is foreign; a waiting part without a
-// readable header, or none at all, takes any newcomer.
-std::optional<ForeignPart> FindForeignPart(Platform& platform, const std::string& extractFolder,
-                                           const std::string& name,
-                                           const std::optional<PartIdentity>& newcomer);
-
-// The operator note's text about such a part: who sent which, and that the
-// message (or bulletin) at `messagePath` was left where it is.
-std::string ForeignPartNote(const std::string& name, const std::string& sender, const ForeignPart& foreign,
-                            const std::string& extractFolder, const std::string& messagePath);
+// Looks at the parts waiting in 7extract under the base name of `name`
+// (BASE.7PL or BASE.Pxx): the one of that very name when it waits, else the
+// first of BASE.P01, BASE.7PL, or any other. A newcomer that can't be told
+// to belong to the same file is foreign: it is neither to replace nor to join
+// them. Then the operator's note names both senders and says that the
+// message was left where it is, and true is returned. A waiting part without
+// a readable header, or none at all, takes any newcomer.
+bool KeptFromWaitingParts(ServerRun& run, const HostEnvironment& env, const std::string& name,
+                          const std::string& markerLine, const std::string& stopLine,
+                          const ForeignPartNotice& notice);
 
 // True when a text carried in a message may be stored as `path` in the
 // extract folder: no file of that name is there, or the one there is itself

@@ -4,7 +4,6 @@
 #include "common/embedded_file.h"
 #include "common/extract_folder.h"
 #include "common/message_id.h"
-#include "common/new_message.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
 #include "file_name_rule.h"
@@ -131,30 +130,17 @@ bool Extract(TamselRun& run, TextFile& bulletin, int linesBefore) {
 }
 
 // A part of another file than the one whose parts wait under its name in
-// 7extract neither replaces nor joins them: the bulletin stays where it is
-// and the operator's note names both senders. True when the part is such a
-// one.
+// 7extract: the bulletin stays where it is and the operator is told. True
+// when the part is such a one.
 bool ForeignToWaitingParts(TamselRun& run, const std::string& name, const std::string& markerLine,
                            const std::string& stopLine) {
-  const auto foreign =
-      FindForeignPart(run.Os(), run.env.extractFolder, name, PartIdentityOf(markerLine, stopLine));
-  if (!foreign) return false;
-  TamselLog(run, name + " belongs to another file than the waiting " + foreign->waitingName +
-                     ": nothing extracted\n");
-  std::string sender = run.header.from;
-  if (!run.header.fromBbs.empty()) sender += "@" + run.header.fromBbs;
-  NewMessage note;
-  if (note.Create(run, run.env.receiveFolder, NameForm::SingleStep)) {
-    note.Write(Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str()) +
-               ForeignPartNote(UpperAscii(name), sender, *foreign, run.env.extractFolder, run.BulletinPath()) +
-               TamselFooterBlock());
-    if (note.Finish()) {
-      ++run.notesPlaced;
-      return true;
-    }
-  }
-  TamselLog(run, "Couldn't write the note about " + name + " in " + run.env.receiveFolder + "\n");
-  return true;
+  ForeignPartNotice notice;
+  notice.noteHead = Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str());
+  notice.noteFooter = TamselFooterBlock();
+  notice.sender = run.header.from + (run.header.fromBbs.empty() ? "" : "@" + run.header.fromBbs);
+  notice.messagePath = run.BulletinPath();
+  notice.log = [&run](const std::string& line) { TamselLog(run, line); };
+  return KeptFromWaitingParts(run, run.env, name, markerLine, stopLine, notice);
 }
 
 // A carried text that is no correction file never replaces a decoded file

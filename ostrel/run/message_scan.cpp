@@ -2,7 +2,6 @@
 
 #include "common/embedded_file.h"
 #include "common/extract_folder.h"
-#include "common/new_message.h"
 #include "common/text_util.h"
 #include "file_name_rule.h"
 #include "ostrel/reception/reception.h"
@@ -147,29 +146,18 @@ bool Extract(RunContext& run, TextFile& message, int markerLine, const std::stri
 }
 
 // A part of another file than the one whose parts wait under its name in
-// 7extract neither replaces nor joins them: the message stays where it is
-// and the operator's note names both senders. True when the part is such a
-// one.
+// 7extract: the message stays where it is and the operator is told. True
+// when the part is such a one.
 bool ForeignToWaitingParts(RunContext& run, const std::string& name, const std::string& markerLine,
                            const std::string& stopLine) {
-  const auto foreign =
-      FindForeignPart(run.Os(), run.env.extractFolder, name, PartIdentityOf(markerLine, stopLine));
-  if (!foreign) return false;
-  DebugLog(run, name + " belongs to another file than the waiting " + foreign->waitingName +
-                    ": nothing extracted, the message stays where it is\n");
-  const std::string sender = run.header.from + "@" + run.header.fromBbs;
-  NewMessage note;
-  if (note.Create(run, run.env.receiveFolder, NameForm::AfterLast)) {
-    note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\n", run.header.to.c_str()) +
-               ForeignPartNote(UpperAscii(name), sender, *foreign, run.env.extractFolder, run.MessagePath()) +
-               Footer(ServerProgram::Ostrel, run.settings.longFooter));
-    if (note.Finish()) {
-      ++run.notesPlaced;
-      return true;
-    }
-  }
-  DebugLog(run, "Couldn't write the note about " + name + " in " + run.env.receiveFolder + "\n");
-  return true;
+  ForeignPartNotice notice;
+  notice.noteHead = Format("N\n%s\nSYSTEM\n\n7PLUS Report\n", run.header.to.c_str());
+  notice.noteFooter = Footer(ServerProgram::Ostrel, run.settings.longFooter);
+  notice.noteName = NameForm::AfterLast;
+  notice.sender = run.header.from + "@" + run.header.fromBbs;
+  notice.messagePath = run.MessagePath();
+  notice.log = [&run](const std::string& line) { DebugLog(run, line); };
+  return KeptFromWaitingParts(run, run.env, name, markerLine, stopLine, notice);
 }
 
 // A carried text (other than a correction file or an error report, which no

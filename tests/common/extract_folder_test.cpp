@@ -138,8 +138,11 @@ TEST_P(ExtractFolderTest, ACarriedTextNeverReplacesADecodedFile) {
 
   const std::string text = " go_text. notes.txt\nsome other notes\n stop_text.\n";
   EXPECT_FALSE(Deliver("N2BBB", text));
-  for (const std::string& name : Files("7extract"))
-    if (EqualsIgnoringCase(name, "notes.txt")) EXPECT_TRUE(Read("7extract/" + name) == decoded);
+  for (const std::string& name : Files("7extract")) {
+    if (EqualsIgnoringCase(name, "notes.txt")) {
+      EXPECT_TRUE(Read("7extract/" + name) == decoded);
+    }
+  }
   EXPECT_NE(DebugLog().find("7extract holds a file named notes.txt"), std::string::npos) << DebugLog();
 
   // What an earlier message carried is replaced as before.
@@ -149,10 +152,12 @@ TEST_P(ExtractFolderTest, ACarriedTextNeverReplacesADecodedFile) {
   EXPECT_NE(Read("7extract/notes.txt").find("newer notes"), std::string::npos);
 }
 
+std::string ServerName(const ::testing::TestParamInfo<Server>& row) {
+  return row.param == Server::Ostrel ? "Ostrel" : "Tamsel";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothServers, ExtractFolderTest, ::testing::Values(Server::Ostrel, Server::Tamsel),
-                         [](const ::testing::TestParamInfo<Server>& info) {
-                           return info.param == Server::Ostrel ? std::string("Ostrel") : std::string("Tamsel");
-                         });
+                         ServerName);
 
 // Parts tell their file by the header's name and size and the stop line's
 // timestamp; a part without a timestamp matches on name and size.
