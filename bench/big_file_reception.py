@@ -20,6 +20,7 @@ the last (which decodes the whole file), and whether the file filed into
 import filecmp
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -42,12 +43,11 @@ def make_parts(work, size, part_size):
         f.write(os.urandom(size))
     parts = os.path.join(work, "parts")
     os.mkdir(parts)
-    pid = os.posix_spawn(ENGINE, [ENGINE, "-y", "-Q", "-sb", str(part_size), original, parts + "/"],
-                         dict(os.environ), file_actions=[(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)])
-    _, status, _ = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
+    # In the work folder: the engine leaves its report (7plus.out) where it runs.
+    if subprocess.run([ENGINE, "-y", "-Q", "-sb", str(part_size), original, parts + "/"], cwd=work,
+                      stdout=subprocess.DEVNULL).returncode != 0:
         sys.exit("the engine could not encode the file")
-    names = sorted(n for n in os.listdir(parts) if n != "7plus.out")
+    names = sorted(os.listdir(parts))
     texts = []
     for name in names:
         with open(os.path.join(parts, name), "rb") as f:
