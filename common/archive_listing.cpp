@@ -1,5 +1,6 @@
 #include "common/archive_listing.h"
 
+#include <memory>
 #include <vector>
 
 #include "common/text_util.h"
@@ -43,10 +44,24 @@ void ListArchive(ServerRun& run, const ArchiveCheck& check, TextFile& note) {
   if (check.waitBeforeStartMs > 0) run.platform->Sleep(check.waitBeforeStartMs);
   const std::string program = check.hostRoot + "\\arvet.exe";
   const std::string archive = check.archiveFolder + "\\" + check.archiveName;
-  if (check.onCalling) check.onCalling(program + " " + archive + " " + check.serverFolder);
-  run.platform->StartHidden(program, {archive, check.serverFolder});
+  const std::string commandLine = program + " " + archive + " " + check.serverFolder;
+  if (check.onCalling) check.onCalling(commandLine);
+  std::unique_ptr<StartedProgram> checker = run.platform->StartHidden(program, {archive, check.serverFolder});
+  if (!checker) {
+    // Nothing will come: no waiting for a report.
+    if (check.debugLog) check.debugLog->Write("Couldn't start " + commandLine + ": no listing\n");
+    return;
+  }
   run.platform->Sleep(kStartWaitMs);
   DoZip(run, check.serverFolder, check.archiveName, check.debugLog, note);
+  // A checker still at work when the listing is done would write its report
+  // where the next listing looks for its own.
+  if (checker->Running()) {
+    const bool ended = checker->End();
+    if (check.debugLog)
+      check.debugLog->Write(ended ? "Arvet was still running: ended\n"
+                                  : "Arvet was still running and could not be ended\n");
+  }
 }
 
 void DoZip(ServerRun& run, const std::string& serverFolder, const std::string& archiveName,

@@ -24,7 +24,9 @@ struct ArchiveCheck {
 };
 
 // Deletes the old report, starts the checker (never through a shell),
-// waits a second, and runs DoZip.
+// waits a second, and runs DoZip; a checker that can't be started is
+// logged and not waited for, and one still running once DoZip is done is
+// ended, so that it never writes into a later listing.
 void ListArchive(ServerRun& run, const ArchiveCheck& check, TextFile& note);
 
 // Waits (bounded) for the report and writes the listing into the note.

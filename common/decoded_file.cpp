@@ -1,6 +1,7 @@
 #include "common/decoded_file.h"
 
 #include "common/file_copy.h"
+#include "file_name_rule.h"
 #include "platform/text_file.h"
 
 std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
@@ -10,11 +11,13 @@ std::optional<std::string> FindSuccessName(Platform& platform, const std::string
   std::string line;
   while (report.ReadLine(line)) {
     if (line.find(marker) == std::string::npos) continue;
+    // A name may hold commas and apostrophes, but never "', ": the name
+    // ends at the one before the byte count.
     const std::size_t quote = line.find('\'');
     if (quote == std::string::npos) continue;
-    const std::size_t comma = line.find(',', quote + 1);
-    if (comma == std::string::npos || comma < quote + 2) continue;
-    return line.substr(quote + 1, comma - quote - 2);
+    const std::size_t end = line.rfind(kestrum::kSuccessNameEnd);
+    if (end == std::string::npos || end <= quote) continue;
+    return line.substr(quote + 1, end - quote - 1);
   }
   return std::nullopt;
 }
@@ -32,9 +35,8 @@ FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
   const std::string source = extractFolder + "\\" + name;
   switch (CopyFileBytes(platform, source, filed.target, CompleteFile::Kind::Replacing, block)) {
     case CopyOutcome::Copied:
-      filed.outcome = FiledFile::Outcome::Moved;
+      filed.outcome = platform.Delete(source) ? FiledFile::Outcome::Moved : FiledFile::Outcome::MovedCopyKept;
       filed.folder = hostRoot + "\\7decode";
-      platform.Delete(source);
       break;
     case CopyOutcome::Missing:
     case CopyOutcome::NoTarget:
@@ -45,6 +47,10 @@ FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
       break;
   }
   return filed;
+}
+
+std::string CopyKeptLine(const std::string& extractFolder, const std::string& name) {
+  return "Couldn't delete - " + extractFolder + "\\" + name + ": a copy stays there as well\n";
 }
 
 bool AppendSevenPlusLog(Platform& platform, const std::string& hostRoot, const std::string& line) {

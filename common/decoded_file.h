@@ -11,14 +11,16 @@
 #include "platform/platform.h"
 
 // The name in the first line of the engine's report that holds `marker`
-// ("Decoding successful!"), letter case kept: between the line's first "'"
-// and the next "',". A line without them names nothing and is passed over.
+// ("Decoding successful!"), letter case kept: from after the line's first
+// "'" to the "', " before the byte count. A line without them names nothing
+// and is passed over.
 std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
                                            const std::string& marker);
 
 struct FiledFile {
   enum class Outcome {
     Moved,          // copied whole into 7decode, removed from the extract folder
+    MovedCopyKept,  // copied whole into 7decode; the received copy couldn't be removed
     LeftAsExisting, // 7decode holds one of that name and overwriting is off
     NotOpened,      // the file or the target couldn't be opened: nothing copied
     NotCopied,      // the copy failed part way: 7decode is as it was
@@ -34,6 +36,10 @@ struct FiledFile {
 FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
                           const std::string& extractFolder, const std::string& name,
                           bool overwrite, std::size_t block);
+
+// The line that tells the operator (and the debug log) that the received
+// copy of a file filed into 7decode is still in the extract folder too.
+std::string CopyKeptLine(const std::string& extractFolder, const std::string& name);
 
 // Appends one line to 7pluslog.txt in the host root; false when it can't be
 // added.

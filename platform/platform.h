@@ -51,6 +51,19 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// A program started by StartHidden, as far as its starter needs it. It is
+// left running when the object goes.
+class StartedProgram {
+ public:
+  virtual ~StartedProgram() = default;
+  // True while the program runs.
+  virtual bool Running() = 0;
+  // Ends the program (and what it started) if it still runs, and waits until
+  // it has ended, so that it writes nothing more; false when it could not be
+  // seen to end.
+  virtual bool End() = 0;
+};
+
 struct FolderEntry {
   std::string name;  // as stored on disk
   bool isFolder = false;
@@ -72,9 +85,10 @@ class Platform {
                               BoxIcon icon) = 0;
 
   // Starts a program with its window hidden and does not wait for it.
-  // The arguments are handed over as they are, never through a shell.
-  virtual bool StartHidden(const std::string& program,
-                           const std::vector<std::string>& arguments) = 0;
+  // The arguments are handed over as they are, never through a shell. None
+  // when the program could not be started.
+  virtual std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+                                                      const std::vector<std::string>& arguments) = 0;
 
   // The host's private-profile reader (an .ini file of sections and keys).
   virtual std::string ReadProfileString(const std::string& section, const std::string& key,

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kEnd = -1;
 }
@@ -64,8 +66,19 @@ bool TextFile::ReadLine(std::string& line, std::size_t maxChars) {
   if (maxChars == 0) maxChars = 1;  // as fgets with a two-byte buffer: one character
   writing_ = false;
   while (line.size() < maxChars) {
+    if (bufferPosition_ >= bufferLength_ && !FillBuffer()) break;
+    // The bytes up to a line end (or as many as the line still takes) in
+    // one go; a line end is looked at byte by byte below.
+    const char* bytes = buffer_ + bufferPosition_;
+    const std::size_t room = std::min(bufferLength_ - bufferPosition_, maxChars - line.size());
+    std::size_t plain = 0;
+    while (plain < room && bytes[plain] != '\r' && bytes[plain] != '\n') ++plain;
+    if (plain > 0) {
+      line.append(bytes, plain);
+      bufferPosition_ += plain;
+      continue;
+    }
     int c = NextByte();
-    if (c == kEnd) break;
     if (c == '\r') {
       int next = NextByte();
       if (next == '\n') {

@@ -8,7 +8,10 @@
 //   * 1 to 255 bytes, no control characters;
 //   * no folder separator (either slash), no drive prefix or other ':', none
 //     of the characters Windows refuses (* ? " < > |);
-//   * no comma: the engine's success line ends the name at its first comma;
+//   * no comma in a name the servers store or hand to the engine (no 8.3
+//     name holds one); a decoded file's name may hold commas, but never
+//     "', ", which ends the name in the engine's success line
+//     ("Decoding successful! 'NAME', N bytes.");
 //   * no leading '-': the engine would read a switch;
 //   * no blank, except inside a decoded file's name (see NameUse), and never
 //     a blank or a dot at the end, which Windows drops (the file written
@@ -35,6 +38,10 @@ enum class NameUse {
 };
 
 bool IsPlainFileName(std::string_view name, NameUse use = NameUse::Received);
+
+// What ends a decoded file's name in the engine's success line, after the
+// name's opening "'": "Decoding successful! 'NAME', N bytes."
+inline constexpr std::string_view kSuccessNameEnd = "', ";
 
 // True for CON, NUL, COM1, CONIN$ ... with or without an extension.
 bool IsDeviceName(std::string_view name);

@@ -25,7 +25,13 @@ std::string FileIt(TamselRun& run, const std::string& name, TextFile& note) {
                        run.header.from.c_str());
       break;
     case FiledFile::Outcome::Moved:
+    case FiledFile::Outcome::MovedCopyKept:
       note.Write(Format("The file has been put in the %s\\7DECODE directory\n\n", root.c_str()));
+      if (filed.outcome == FiledFile::Outcome::MovedCopyKept) {
+        const std::string line = CopyKeptLine(run.env.extractFolder, name);
+        TamselLog(run, line);
+        note.Write(line);
+      }
       logLine = Format("%s - [SUCCESS] 7DECODE\\%s, bulletin from %s.\n", time.c_str(), upper.c_str(),
                        run.header.from.c_str());
       break;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/decoded_file.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
@@ -9,15 +11,36 @@
 
 namespace {
 
+// One callsign a message can be addressed to: letters and digits, with one
+// "-" and a one- or two-digit SSID after them at the most (N1ABC, N1ABC-15).
+// A bulletin's header may give no sender, two words or a leading blank.
+bool IsPlainCallsign(const std::string& text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto letterOrDigit = [&](char c) { return digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const std::size_t dash = text.find('-');
+  const std::string call = text.substr(0, dash);
+  if (call.empty() || !std::all_of(call.begin(), call.end(), letterOrDigit)) return false;
+  if (dash == std::string::npos) return true;
+  const std::string ssid = text.substr(dash + 1);
+  return !ssid.empty() && ssid.size() <= 2 && std::all_of(ssid.begin(), ssid.end(), digit);
+}
+
 // The engine left an error report: tell the operator and ask the bulletin's
-// sender for a correction file. False when either could not be written.
+// sender for a correction file, when the sender is one callsign to send it
+// to. False when the note or the request could not be written.
 bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
+  const bool toSender = IsPlainCallsign(run.header.from);
+  if (!toSender)
+    TamselLog(run, "No correction request for " + run.sevenPlusName + ": the sender '" + run.header.from +
+                       "' is no plain callsign\n");
   NewMessage note;
   bool noted = note.Create(run, run.env.receiveFolder, NameForm::SingleStep);
   if (noted) {
     note.Write(Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str()) +
-               Format("Error in 7plus file %s - from %s\nCorrection file requested\n\n",
-                      run.sevenPlusName.c_str(), run.header.from.c_str()) +
+               Format("Error in 7plus file %s - from %s\n%s\n\n", run.sevenPlusName.c_str(),
+                      run.header.from.c_str(),
+                      toSender ? "Correction file requested"
+                               : "No correction file requested: the sender is no callsign") +
                TamselFooterBlock());
     noted = note.Finish();
   }
@@ -27,7 +50,7 @@ bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
     TamselLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
 
   NewMessage request;
-  bool requested = request.Create(run, run.env.sendFolder, NameForm::SingleStep);
+  bool requested = toSender && request.Create(run, run.env.sendFolder, NameForm::SingleStep);
   if (requested) {
     request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
                          run.sevenPlusName.c_str(), run.bid.c_str()));
@@ -36,19 +59,21 @@ bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
     request.Write("\n\n" + TamselFooterBlock());
     requested = request.Finish();
   }
-  // The part and its report go only once the request carries the report.
-  if (requested) {
+  // The part and its report go only once the request carries the report,
+  // or when there is no one to send it to.
+  if (requested || !toSender) {
     run.Os().Delete(run.env.extractFolder + "\\" + run.sevenPlusName);
     run.Os().Delete(reportPath);
-    IncBid(run);
-  } else {
-    TamselLog(run, "Couldn't write the correction request for " + run.sevenPlusName + "\n");
   }
+  if (requested)
+    IncBid(run);
+  else if (toSender)
+    TamselLog(run, "Couldn't write the correction request for " + run.sevenPlusName + "\n");
   const std::string line = Format("%s - [ ERROR ]7EXTRACT\\%s, bulletin from %s.\n",
                                   DayMonthYearTime(run.Os().Now()).c_str(),
                                   UpperAscii(run.sevenPlusName).c_str(), run.header.from.c_str());
   if (!AppendSevenPlusLog(run.Os(), run.env.hostRoot, line)) TamselLog(run, "Couldn't add to 7pluslog.txt: " + line);
-  return noted && requested;
+  return noted && (requested || !toSender);
 }
 
 }  // namespace

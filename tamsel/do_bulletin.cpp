@@ -2,6 +2,7 @@
 
 #include "common/complete_file.h"
 #include "common/embedded_file.h"
+#include "common/extract_folder.h"
 #include "common/message_id.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
@@ -89,8 +90,7 @@ ScanResult ScanBody(TamselRun& run, TextFile& bulletin) {
 
 // The name a part's stop line gives, between its first "(" and the next
 // ")" or "/". False for a part without a stop line, or one that names no file.
-bool StopLineName(TamselRun& run, TextFile& bulletin, std::string& name) {
-  std::string line;
+bool StopLineName(TamselRun& run, TextFile& bulletin, std::string& name, std::string& line) {
   while (bulletin.ReadLine(line)) {
     if (line.find(" stop_7+.") == std::string::npos) continue;
     const std::size_t open = line.find('(');
@@ -129,14 +129,38 @@ bool Extract(TamselRun& run, TextFile& bulletin, int linesBefore) {
   return false;
 }
 
+// A part of another file than the one whose parts wait under its name in
+// 7extract: the bulletin stays where it is and the operator is told. True
+// when the part is such a one.
+bool ForeignToWaitingParts(TamselRun& run, const std::string& name, const std::string& markerLine,
+                           const std::string& stopLine) {
+  ForeignPartNotice notice;
+  notice.noteHead = Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str());
+  notice.noteFooter = TamselFooterBlock();
+  notice.sender = run.header.from + (run.header.fromBbs.empty() ? "" : "@" + run.header.fromBbs);
+  notice.messagePath = run.BulletinPath();
+  notice.log = [&run](const std::string& line) { TamselLog(run, line); };
+  return KeptFromWaitingParts(run, run.env, name, markerLine, stopLine, notice);
+}
+
+// A carried text that is no correction file never replaces a decoded file
+// left in 7extract for the operator. True when it would.
+bool WouldReplaceADecodedFile(TamselRun& run, const std::string& name) {
+  if (kestrum::IsCorrectionFileName(name) ||
+      CarriedTextMayReplace(run.Os(), run.env.extractFolder + "\\" + name))
+    return false;
+  TamselLog(run, "7extract holds a file named " + name + " that no bulletin or message carried: it is not replaced\n");
+  return true;
+}
+
 // Finds, extracts and hands on the file the bulletin carries. True when the
 // bulletin was handled and everything made from it was written completely.
 bool HandleBody(TamselRun& run, TextFile& bulletin) {
   const ScanResult found = ScanBody(run, bulletin);
   if (found.marker == Marker::None) return false;
-  std::string name;
+  std::string name, stopLine;
   if (found.marker == Marker::SevenPlusPart) {
-    if (!StopLineName(run, bulletin, name)) return false;
+    if (!StopLineName(run, bulletin, name, stopLine)) return false;
   } else {
     name = found.markerText.substr(found.markerText.find(kTextMarker) + sizeof kTextMarker - 1);
     StripLineEnd(name);
@@ -151,6 +175,9 @@ bool HandleBody(TamselRun& run, TextFile& bulletin) {
     TamselLog(run, "Found a BAD file name '" + name + "': nothing extracted, the bulletin stays\n");
     return false;
   }
+  if (found.marker == Marker::SevenPlusPart ? ForeignToWaitingParts(run, name, found.markerText, stopLine)
+                                            : WouldReplaceADecodedFile(run, name))
+    return false;
   run.sevenPlusName = name;
   if (!Extract(run, bulletin, found.linesBefore)) return false;
   bulletin.Close();

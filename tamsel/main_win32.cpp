@@ -25,13 +25,18 @@ struct TamselProgram {
 
 TamselProgram* program = nullptr;
 
+// The first tick's work: the driver, then the quit message.
+void Tick(HWND window) {
+  KillTimer(window, kTimer);
+  if (program) RunTamselDriver(*program->platform, program->commandLine);
+  program = nullptr;  // one tick does the work; a late one finds nothing to do
+  PostQuitMessage(0);
+}
+
 LRESULT CALLBACK TamselWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
-      KillTimer(window, kTimer);
-      if (program) RunTamselDriver(*program->platform, program->commandLine);
-      program = nullptr;  // one tick does the work; a late one finds nothing to do
-      PostQuitMessage(0);
+      Tick(window);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -57,7 +62,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // Without a window no timer ticks and no quit message comes.
   if (!window) return 0;
   program = &run;
-  SetTimer(window, kTimer, 100, nullptr);
   ShowStatusWindow(window);
+  StartTickOrWorkNow([window] { return SetTimer(window, kTimer, 100, nullptr) != 0; },
+                     [window] { Tick(window); });
   return RunMessageLoop();
 }

@@ -21,3 +21,9 @@ RunProblem RunTamselDriver(Platform& platform, SevenPlusEngine& engine, const st
   DoBulletin(run);
   return {run.problem, run.problemPath};
 }
+
+bool StartTickOrWorkNow(const std::function<bool()>& startTimer, const std::function<void()>& tick) {
+  if (startTimer()) return true;
+  tick();
+  return false;
+}

@@ -28,7 +28,9 @@ class ReadOnlyPlatform : public Platform {
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon) override {
     boxes.push_back({text, caption});
   }
-  bool StartHidden(const std::string&, const std::vector<std::string>&) override { return false; }
+  std::unique_ptr<StartedProgram> StartHidden(const std::string&, const std::vector<std::string>&) override {
+    return nullptr;
+  }
   std::string ReadProfileString(const std::string& section, const std::string& key,
                                 const std::string& fallback, const std::string& iniPath) override {
     return inner_.ReadProfileString(section, key, fallback, iniPath);

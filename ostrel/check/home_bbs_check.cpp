@@ -1,12 +1,10 @@
-// BBS.TXT, checked with the runs' own reader and their own home-BBS test:
-// an entry that matches no BBS, or also BBSs other than the one it names,
-// puts stations on the wrong side of the daily part quota and the size
-// limit.
+// BBS.TXT, checked with the runs' own reader: an entry that is no BBS's
+// whole callsign matches no BBS and puts stations on the wrong side of the
+// daily part quota and the size limit.
 #include <cctype>
 
 #include "common/text_util.h"
 #include "ostrel/check/check_steps.h"
-#include "ostrel/run/do_it.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -46,23 +44,14 @@ void CheckHomeBbsList(Platform& station, CheckReport& report, const HostEnvironm
     const std::string where = fromFile ? Format("%s line %d", path.c_str(), static_cast<int>(i + 1)) : source;
     if (BeginsWithCallsign(entry)) continue;
     ++problems;
-    // A part of a callsign matches every BBS that begins with it, or none:
-    // the runs' own home-BBS test tells which.
-    const bool couldMatch = !entry.empty() && std::isalnum(static_cast<unsigned char>(entry[0])) &&
-                            entry.find_first_of(" \t") == std::string::npos;
-    if (couldMatch && IsHomeBbs(entry + "Q9", entry))
-      report.Problem(where + " (\"" + entry + "\") is no whole BBS callsign, and matches every BBS "
-                         "whose name begins with it, such as " + entry + "Q9.",
-                     "Stations at those BBSs count as home: they get any file whole, at once and "
-                     "outside the daily part quota.",
-                     "Write the BBS's whole callsign (as N0BBS, or N0BBS.#NE.USA).");
-    else
-      report.Problem(where + " (\"" + entry + "\") can never match a BBS" +
-                         (entry.empty() ? ": it is empty."
-                                        : ": a BBS address begins with the BBS's whole callsign."),
-                     "Stations at the BBS you meant get binary files under the daily part quota and "
-                     "the size limit, like any distant station.",
-                     "Write one BBS callsign a line (as N0BBS), without blanks.");
+    // The runs take a BBS as home when it is the entry or an address below
+    // it: an entry that is no whole callsign matches none.
+    report.Problem(where + " (\"" + entry + "\") can never match a BBS" +
+                       (entry.empty() ? ": it is empty."
+                                      : ": a BBS address begins with the BBS's whole callsign."),
+                   "Stations at the BBS you meant get binary files under the daily part quota and "
+                   "the size limit, like any distant station.",
+                   "Write one BBS callsign a line (as N0BBS), without blanks.");
   }
   if (fromFile) {
     TextFile file;

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Counts beyond a year of the largest daily limit are no counts a run made.
-constexpr std::int32_t kMostWaiting = 366 * kMaxDailyParts;
-
 std::string ShownDay(const LocalTime& day) {
   return Format("%d %s %d", day.day, MonthAbbreviation(day.month), day.year);
 }
@@ -65,12 +62,13 @@ void ReportQuotaNow(Platform& station, CheckReport& report, const HostEnvironmen
     case QuotaReadOutcome::Read:
       break;
   }
-  if (record.sentToday < 0 || record.waitingParts < 0 || record.waitingParts > kMostWaiting ||
-      record.sentToday > kMostWaiting) {
+  // Counts a run never writes: the next run starts the quota afresh.
+  if (!QuotaCountsInRange(record)) {
     report.Problem(Format("%s holds counts no run makes: %d parts sent, %d waiting.", path.c_str(),
                           record.sentToday, record.waitingParts),
-                   "Parts of the next binary file requests are dated far ahead, or the quota is "
-                   "not kept at all.",
+                   "The next run counts the parts sent today and waiting from 0: parts already "
+                   "dated for later days are not counted, and the next files may go out sooner "
+                   "than the daily part limit allows.",
                    "Delete " + path + "; the next run starts the quota afresh.");
     DatedForLater(station, report, env.sendFolder, now);
     return;

@@ -45,6 +45,8 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
     if (filed.outcome == FiledFile::Outcome::NotCopied)
       problem = Format("Couldn't copy - %s to %s: the file stays in %s\n", name.c_str(),
                        filed.target.c_str(), run.env.extractFolder.c_str());
+    if (filed.outcome == FiledFile::Outcome::MovedCopyKept)
+      problem = CopyKeptLine(run.env.extractFolder, name);
     if (!problem.empty()) {
       DebugLog(run, problem);
       note.Write(problem);

@@ -124,6 +124,16 @@ bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::s
   return true;
 }
 
+// Back to the drive and folder the run was in before it changed into the
+// source file's folder; a change back that fails is logged, and the run
+// goes on (it names every later file by its full path).
+void ChangeBack(RunContext& run, char previousDrive, const std::string& previousFolder) {
+  if (previousDrive != 0 && !run.Os().SetCurrentDrive(previousDrive))
+    DebugLog(run, Format("Couldn't change back to drive %c:\n", previousDrive));
+  if (!run.Os().SetCurrentFolder(previousFolder))
+    DebugLog(run, "Couldn't change back into " + previousFolder + "\n");
+}
+
 }  // namespace
 
 bool DoErr(RunContext& run, const std::string& name) {
@@ -154,7 +164,7 @@ bool DoErr(RunContext& run, const std::string& name) {
   const bool onDrive = folder.size() > 1 && folder[1] == ':';
   if (!run.Os().SetCurrentFolder(folder) || (onDrive && !run.Os().SetCurrentDrive(UpperAscii(folder[0])))) {
     DebugLog(run, "Couldn't change into " + folder + ": no correction file made\n");
-    run.Os().SetCurrentFolder(previousFolder);
+    ChangeBack(run, previousDrive, previousFolder);
     return false;
   }
   // The engine writes its outputs here, in a folder of the operator's: only
@@ -169,8 +179,7 @@ bool DoErr(RunContext& run, const std::string& name) {
     DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
                       ".cor or 7plus.out): no correction file made\n");
     run.Os().Delete(savedReport);
-    if (previousDrive != 0) run.Os().SetCurrentDrive(previousDrive);
-    run.Os().SetCurrentFolder(previousFolder);
+    ChangeBack(run, previousDrive, previousFolder);
     return true;
   }
 
@@ -202,11 +211,9 @@ bool DoErr(RunContext& run, const std::string& name) {
   }
   for (const std::string& file : made) run.Os().Delete(folder + "\\" + file);
 
-  if (previousDrive != 0) run.Os().SetCurrentDrive(previousDrive);
   run.Os().Delete(savedReport);
   run.Os().Delete(run.env.extractFolder + "\\7plus.out");
-  if (!run.Os().SetCurrentFolder(previousFolder))
-    DebugLog(run, "Couldn't change back into " + previousFolder + "\n");
+  ChangeBack(run, previousDrive, previousFolder);
   DebugLog(run, Format("Changed into %s\n", previousFolder.c_str()));
   return complete;
 }

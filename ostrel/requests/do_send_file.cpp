@@ -147,10 +147,7 @@ RequestResult DoSendFile(RunContext& run, std::string& request) {
   const bool binary = found.inHtmlFolder || IsBinaryFile(run.Os(), found.path);
   DebugLog(run, Format("** Found it! **\nIts a %s file!!!\n", binary ? "BINARY" : "TEXT"));
 
-  if (!binary) {
-    DoSendText(run, found.path);
-    return RequestResult::Sent;
-  }
+  if (!binary) return DoSendText(run, found.path);
   const bool whole = parsed.part == kAllParts;
   if (whole && !run.homeBbs) {
     std::unique_ptr<File> file = run.Os().Open(found.path, FileMode::Read);

@@ -3,15 +3,15 @@
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/text_parts.h"
 
-void DoSendText(RunContext& run, const std::string& path) {
+RequestResult DoSendText(RunContext& run, const std::string& path) {
   SetStatusLabel(run, "Do Send Text");
   TextFile source;
   if (!source.Open(run.Os(), path, FileMode::Read)) {
     DebugLog(run, "Couldn't open " + path + ": nothing sent\n");
-    return;
+    return RequestResult::FileMissing;
   }
   TextPartMessage message;
-  if (!message.Create(run, NameForm::SixtyStep)) return;
+  if (!message.Create(run, NameForm::SixtyStep)) return RequestResult::NotSent;
   const std::int64_t size = source.Size();
   const std::int64_t partSize = run.settings.textPartSize;
   const std::string name = path.substr(path.find_last_of('\\') + 1);
@@ -24,8 +24,7 @@ void DoSendText(RunContext& run, const std::string& path) {
     message.Write(Format("P\n%s\n%s\n%s\n%s\n", from, bbs, name.c_str(), run.bid.c_str()) + footer);
     source.Close();
     if (AppendFileBytes(run.Os(), path, message.Text()) != CopyOutcome::Copied) message.Abandon();
-    message.Finish(run);
-    return;
+    return message.Finish(run) ? RequestResult::Sent : RequestResult::NotSent;
   }
   int parts = 1;
   for (std::int64_t rest = size; rest > partSize + kTextPartSlack; rest -= partSize) ++parts;
@@ -39,9 +38,11 @@ void DoSendText(RunContext& run, const std::string& path) {
       DebugLog(run, "Couldn't read " + path + " to its end: no further parts sent\n");
       message.Abandon();
     }
-    if (!message.Finish(run) || part == parts) return;
-    if (!message.Create(run, NameForm::SixtyStep)) return;
+    if (!message.Finish(run)) return RequestResult::NotSent;
+    if (part == parts) return RequestResult::Sent;
+    if (!message.Create(run, NameForm::SixtyStep)) return RequestResult::NotSent;
     message.Write(Format("P\n%s\n%s\n%s : Part %d/%d\n%s\n\n", from, bbs, name.c_str(), part + 1, parts,
                          run.bid.c_str()));
   }
+  return RequestResult::Sent;
 }

@@ -6,13 +6,14 @@
 #include "ostrel/run/run_context.h"
 
 // What became of a "/REQFIL" request; the driver logs 0 as a success, 9 as
-// too big and every other code as not found.
+// too big, 5 as not sent and every other code as not found.
 enum class RequestResult {
   Sent = 0,         // the file went out
   NotFound = 1,     // neither in the catalogue nor in an htm* folder
   NoCatalogue = 2,  // dirc.txt is missing
   BadPart = 3,      // a part selection that is no number from 1 up, or no part made
-  FileMissing = 4,  // listed, but the file isn't there
+  FileMissing = 4,  // listed, but the file isn't there (or can't be opened)
+  NotSent = 5,      // a message of the answer could not be written completely
   TooBig = 9,       // larger than a station away from its home BBS may have whole
 };
 
@@ -25,8 +26,10 @@ bool IsBinaryFile(Platform& platform, const std::string& path);
 // numbered messages by the text part size.
 void DoSendDir(RunContext& run);
 // Sends a text file (its full path) as plain text, cut into numbered
-// messages by the text part size; the subject is the file's name.
-void DoSendText(RunContext& run, const std::string& path);
+// messages by the text part size; the subject is the file's name. Sent,
+// FileMissing when the file can't be opened, NotSent when a message could
+// not be written completely (no later part is sent then).
+RequestResult DoSendText(RunContext& run, const std::string& path);
 // Serves one "/REQFIL" request: parses it, looks the file up, sends a text
 // file as text and any other file as 7PLUS parts, and answers each failure
 // with its problem reply. Rewrites the request text as it is quoted later.

@@ -1,5 +1,8 @@
 #include "ostrel/requests/seven_plus_parts.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "common/complete_file.h"
 #include "common/file_copy.h"
 #include "common/hex_time.h"
@@ -86,7 +89,11 @@ class PartSchedule {
     HexTime x = time_;
     days_ = 0;
     if (!run_.homeBbs) {
-      days_ = (run_.sentToday + run_.waitingParts + run_.partsAddedThisRun) / run_.settings.dailyPartLimit;
+      // The counts are within send.bin's range; the sum is taken wide all
+      // the same, so that no part is ever dated before the run.
+      const std::int64_t counted =
+          std::int64_t{run_.sentToday} + run_.waitingParts + run_.partsAddedThisRun;
+      days_ = static_cast<int>(std::max<std::int64_t>(counted, 0) / run_.settings.dailyPartLimit);
       if (days_ > 0) x = AddDays(run_, days_);
     }
     if (run_.settings.spreadHours) alternator_ = (alternator_ + 1) % 2;

@@ -1,5 +1,6 @@
 #include "ostrel/run/daily_quota.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/complete_file.h"
@@ -42,6 +43,11 @@ QuotaReadOutcome ReadQuotaRecord(Platform& platform, const std::string& path, Qu
   record.sentToday = GetInt32(bytes + 6);
   record.waitingParts = GetInt32(bytes + 10);
   return QuotaReadOutcome::Read;
+}
+
+bool QuotaCountsInRange(const QuotaRecord& record) {
+  const auto inRange = [](std::int32_t count) { return count >= 0 && count <= kMaxQuotaCount; };
+  return inRange(record.sentToday) && inRange(record.waitingParts);
 }
 
 void RollQuotaRecordOver(QuotaRecord& record, const LocalTime& today, int dailyPartLimit) {
@@ -97,6 +103,13 @@ void QuotaStartOfRun(RunContext& run) {
       run.quotaProblem += path + " holds less than a whole record: the part counts start again from 0\n";
       break;
     case QuotaReadOutcome::Read:
+      if (!QuotaCountsInRange(record)) {
+        run.quotaProblem += Format("%s counts %d parts sent and %d waiting, beyond 0 to %d: the record is damaged, "
+                                   "the part counts start again from 0\n",
+                                   path.c_str(), record.sentToday, record.waitingParts, kMaxQuotaCount);
+        record = QuotaRecord{};
+        break;
+      }
       RollQuotaRecordOver(record, today, limit);
       break;
   }
@@ -113,17 +126,24 @@ void QuotaEndOfRun(RunContext& run) {
   QuotaRecord record;
   // A run that passed midnight dates the record to the new day as it is.
   DateRecord(record, run.Os().Now());
-  record.sentToday = run.sentToday;
-  record.waitingParts = run.waitingParts;
-  if (record.sentToday < limit) {
-    record.sentToday += run.partsAddedThisRun;
-    if (record.sentToday > limit) {
-      record.waitingParts += record.sentToday - limit;
-      record.sentToday = limit;
+  // Wide enough that no sum overflows, whatever the run was handed.
+  std::int64_t sent = run.sentToday;
+  std::int64_t waiting = run.waitingParts;
+  if (sent < limit) {
+    sent += run.partsAddedThisRun;
+    if (sent > limit) {
+      waiting += sent - limit;
+      sent = limit;
     }
   } else {
-    record.waitingParts += run.partsAddedThisRun;
+    waiting += run.partsAddedThisRun;
   }
+  if (waiting > kMaxQuotaCount) {
+    DebugLog(run, Format("More than %d parts would wait: the rest are not counted\n", kMaxQuotaCount));
+    waiting = kMaxQuotaCount;
+  }
+  record.sentToday = static_cast<std::int32_t>(std::clamp<std::int64_t>(sent, 0, kMaxQuotaCount));
+  record.waitingParts = static_cast<std::int32_t>(std::max<std::int64_t>(waiting, 0));
   run.sentToday = record.sentToday;
   run.waitingParts = record.waitingParts;
   if (!WriteRecord(run.Os(), SendBinPath(run), record))

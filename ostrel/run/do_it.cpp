@@ -105,7 +105,10 @@ void CloseRun(RunContext& run) {
 }  // namespace
 
 bool IsHomeBbs(const std::string& fromBbs, const std::string& entry) {
-  return !entry.empty() && StartsWithIgnoringCase(fromBbs, entry);
+  std::string_view bbs = entry;
+  if (!bbs.empty() && bbs.back() == '\r') bbs.remove_suffix(1);
+  if (bbs.empty() || !StartsWithIgnoringCase(fromBbs, bbs)) return false;
+  return fromBbs.size() == bbs.size() || fromBbs[bbs.size()] == '.';
 }
 
 void DoIt(RunContext& run) {
@@ -171,9 +174,10 @@ void ServeFileRequests(RunContext& run) {
     RequestResult result = DoSendFile(run, work);
     std::size_t blank = work.find(' ');
     std::string what = blank == std::string::npos ? std::string() : UpperAscii(work.substr(blank + 1));
-    const char* outcome = result == RequestResult::Sent     ? "Successfull\n"
-                          : result == RequestResult::TooBig ? "Too BIG\n"
-                                                            : "File Not Found!\n";
+    const char* outcome = result == RequestResult::Sent      ? "Successfull\n"
+                          : result == RequestResult::TooBig  ? "Too BIG\n"
+                          : result == RequestResult::NotSent ? "Not Sent!\n"
+                                                             : "File Not Found!\n";
     if (log.IsOpen())
       log.Write(Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(),
                        what.c_str(), outcome));

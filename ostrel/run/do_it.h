@@ -16,6 +16,8 @@ void DoInfo(RunContext& run, const std::string& folder);
 // the host's request.log.
 void ServeFileRequests(RunContext& run);
 
-// True when the sender's BBS starts with one of the local BBS entries
-// (letter case not significant; an empty entry matches nothing).
+// True when the sender's BBS is the local BBS entry, or continues after it
+// with "." (a hierarchical address: N0BBS.#NE.USA at N0BBS); letter case
+// is not significant, a carriage return ending the entry is no part of it,
+// and an empty entry matches nothing.
 bool IsHomeBbs(const std::string& fromBbs, const std::string& entry);

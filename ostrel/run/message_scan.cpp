@@ -1,6 +1,7 @@
 #include "ostrel/run/message_scan.h"
 
 #include "common/embedded_file.h"
+#include "common/extract_folder.h"
 #include "common/text_util.h"
 #include "file_name_rule.h"
 #include "ostrel/reception/reception.h"
@@ -99,9 +100,8 @@ ScanResult Scan(RunContext& run, TextFile& message) {
 
 // The file name a stop line gives: after its first '(' up to the next ')'
 // or '/'. False when the message has no stop line or no '('.
-bool StopLineName(RunContext& run, TextFile& message, std::string& name) {
+bool StopLineName(RunContext& run, TextFile& message, std::string& name, std::string& line) {
   message.Seek(0);
-  std::string line;
   while (message.ReadLine(line)) {
     if (line.find(" stop_7+.") == std::string::npos) continue;
     std::size_t open = line.find('(');
@@ -145,6 +145,32 @@ bool Extract(RunContext& run, TextFile& message, int markerLine, const std::stri
   return false;
 }
 
+// A part of another file than the one whose parts wait under its name in
+// 7extract: the message stays where it is and the operator is told. True
+// when the part is such a one.
+bool ForeignToWaitingParts(RunContext& run, const std::string& name, const std::string& markerLine,
+                           const std::string& stopLine) {
+  ForeignPartNotice notice;
+  notice.noteHead = Format("N\n%s\nSYSTEM\n\n7PLUS Report\n", run.header.to.c_str());
+  notice.noteFooter = Footer(ServerProgram::Ostrel, run.settings.longFooter);
+  notice.noteName = NameForm::AfterLast;
+  notice.sender = run.header.from + "@" + run.header.fromBbs;
+  notice.messagePath = run.MessagePath();
+  notice.log = [&run](const std::string& line) { DebugLog(run, line); };
+  return KeptFromWaitingParts(run, run.env, name, markerLine, stopLine, notice);
+}
+
+// A carried text (other than a correction file or an error report, which no
+// decoded file is named like) never replaces a decoded file left in 7extract
+// for the operator. True when it would.
+bool WouldReplaceADecodedFile(RunContext& run, const std::string& name) {
+  if (kestrum::IsCorrectionFileName(name) || kestrum::IsErrorReportName(name)) return false;
+  if (CarriedTextMayReplace(run.Os(), run.env.extractFolder + "\\" + name)) return false;
+  DebugLog(run, "7extract holds a file named " + name +
+                    " that no message carried: it is not replaced, the message stays where it is\n");
+  return true;
+}
+
 // The extracted file's handler; false when something made from the
 // message could not be written completely.
 bool Dispatch(RunContext& run, Marker marker, const std::string& name) {
@@ -177,9 +203,9 @@ void ScanMessage(RunContext& run, TextFile& message) {
     message.Close();
     return;
   }
-  std::string name;
+  std::string name, stopLine;
   if (found.marker == Marker::SevenPlusPart) {
-    if (!StopLineName(run, message, name)) {
+    if (!StopLineName(run, message, name, stopLine)) {
       message.Close();
       return;
     }
@@ -199,6 +225,11 @@ void ScanMessage(RunContext& run, TextFile& message) {
                           : kestrum::IsPlainFileName(name) && !kestrum::IsWaitingDecodeFileName(name);
   if (!usable) {
     DebugLog(run, "Found a BAD file name '" + name + "': nothing extracted, the message stays where it is\n");
+    message.Close();
+    return;
+  }
+  if (found.marker == Marker::SevenPlusPart ? ForeignToWaitingParts(run, name, found.markerText, stopLine)
+                                            : WouldReplaceADecodedFile(run, name)) {
     message.Close();
     return;
   }

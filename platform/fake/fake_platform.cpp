@@ -21,9 +21,28 @@ void FakePlatform::ShowMessageBox(const std::string& text, const std::string& ca
   messageBoxes.push_back({text, caption, icon});
 }
 
-bool FakePlatform::StartHidden(const std::string& program,
-                               const std::vector<std::string>& arguments) {
+namespace {
+
+class FakeStartedProgram : public StartedProgram {
+ public:
+  FakeStartedProgram(FakePlatform& platform, std::size_t call) : platform_(platform), call_(call) {}
+  bool Running() override { return platform_.keepRunning && !platform_.started[call_].ended; }
+  bool End() override {
+    if (Running()) platform_.started[call_].ended = true;
+    return true;
+  }
+
+ private:
+  FakePlatform& platform_;
+  std::size_t call_;
+};
+
+}  // namespace
+
+std::unique_ptr<StartedProgram> FakePlatform::StartHidden(const std::string& program,
+                                                          const std::vector<std::string>& arguments) {
   started.push_back({program, arguments});
-  if (onStart) return onStart(program, arguments);
-  return Exists(program);
+  const bool ok = onStart ? onStart(program, arguments) : Exists(program);
+  if (!ok) return nullptr;
+  return std::make_unique<FakeStartedProgram>(*this, started.size() - 1);
 }

@@ -38,17 +38,20 @@ class FakePlatform : public PosixPlatform {
                       BoxIcon icon) override;
   std::vector<MessageBoxCall> messageBoxes;
 
-  // Recorded; nothing is run. onStart (when set) plays the program and its
-  // answer is returned; without it the start succeeds when the program file
-  // exists.
+  // Recorded; nothing is run. onStart (when set) plays the program and
+  // tells whether it started; without it the start succeeds when the
+  // program file exists. A started program counts as running until it is
+  // ended when keepRunning is set, else as ended at once.
   struct StartCall {
     std::string program;
     std::vector<std::string> arguments;
+    bool ended = false;  // End() was called while it ran
   };
-  bool StartHidden(const std::string& program,
-                   const std::vector<std::string>& arguments) override;
+  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+                                              const std::vector<std::string>& arguments) override;
   std::vector<StartCall> started;
   std::function<bool(const std::string&, const std::vector<std::string>&)> onStart;
+  bool keepRunning = false;
 
  private:
   LocalTime now_{2024, 1, 1, 12, 0, 0};

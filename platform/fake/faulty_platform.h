@@ -43,7 +43,8 @@ class FaultyPlatform : public Platform {
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
     inner_.ShowMessageBox(text, caption, icon);
   }
-  bool StartHidden(const std::string& program, const std::vector<std::string>& arguments) override {
+  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+                                              const std::vector<std::string>& arguments) override {
     return inner_.StartHidden(program, arguments);
   }
   std::string ReadProfileString(const std::string& section, const std::string& key,

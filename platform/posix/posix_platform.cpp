@@ -88,41 +88,73 @@ void PosixPlatform::ShowMessageBox(const std::string& text, const std::string& c
   std::fflush(stderr);
 }
 
-bool PosixPlatform::StartHidden(const std::string& program,
-                                const std::vector<std::string>& arguments) {
+namespace {
+
+// A child started by StartHidden, the leader of its own process group.
+class PosixStartedProgram : public StartedProgram {
+ public:
+  explicit PosixStartedProgram(pid_t pid) : pid_(pid) {}
+  ~PosixStartedProgram() override { Running(); }  // reaps it if it has ended
+
+  bool Running() override {
+    if (reaped_) return false;
+    int status = 0;
+    pid_t got;
+    do {
+      got = waitpid(pid_, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return true;
+    reaped_ = true;  // ended (or no longer ours to wait for)
+    return false;
+  }
+
+  bool End() override {
+    if (!Running()) return true;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    // A killed process ends at once unless the system holds it in a call
+    // that can't be broken; such a one is not waited for without end.
+    for (int tries = 0; tries < 500; ++tries) {
+      if (!Running()) return true;
+      struct timespec pause {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<StartedProgram> PosixPlatform::StartHidden(const std::string& program,
+                                                           const std::vector<std::string>& arguments) {
   struct stat info {};
   auto native = paths_.ResolveExisting(program, &info);
-  if (!native || !S_ISREG(info.st_mode) || access(native->c_str(), X_OK) != 0) return false;
+  if (!native || !S_ISREG(info.st_mode) || access(native->c_str(), X_OK) != 0) return nullptr;
 
-  // Everything the children need is prepared here: after fork() they call
-  // only async-signal-safe functions.
+  // Everything the child needs is prepared here: after fork() it calls only
+  // async-signal-safe functions.
   std::vector<char*> argv;
   argv.push_back(native->data());
   std::vector<std::string> copies(arguments);
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  // The grandchild reports a failed exec through this pipe; a successful
-  // exec closes its end (close-on-exec) and the parent reads nothing.
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes its end (close-on-exec) and the parent reads nothing.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
 
   pid_t child = fork();
   if (child < 0) {
     close(report[0]);
     close(report[1]);
-    return false;
+    return nullptr;
   }
   if (child == 0) {
-    pid_t grandchild = fork();
-    if (grandchild < 0) {
-      int error = errno;
-      ssize_t ignored = write(report[1], &error, sizeof error);
-      (void)ignored;
-      _exit(1);
-    }
-    if (grandchild > 0) _exit(0);  // the program is left to init to reap
-
     setsid();
     int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
@@ -148,16 +180,19 @@ bool PosixPlatform::StartHidden(const std::string& program,
   }
 
   close(report[1]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
   int error = 0;
   ssize_t got;
   do {
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+  if (got != 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return nullptr;
+  }
+  return std::make_unique<PosixStartedProgram>(child);
 }
 
 std::string PosixPlatform::ReadProfileString(const std::string& section, const std::string& key,

@@ -25,13 +25,14 @@ class PosixPlatform : public Platform {
   void ShowMessageBox(const std::string& text, const std::string& caption,
                       BoxIcon icon) override;
 
-  // Starts the program (a host path) detached, with stdin, stdout and stderr
-  // on /dev/null and the arguments passed as they are. The program runs as a
-  // grandchild: the intermediate child exits at once and is reaped here, so
-  // no zombie is left and no process-wide SIGCHLD handling is needed. False
-  // when the program does not exist or could not be executed.
-  bool StartHidden(const std::string& program,
-                   const std::vector<std::string>& arguments) override;
+  // Starts the program (a host path) in a session of its own, with stdin,
+  // stdout and stderr on /dev/null and the arguments passed as they are.
+  // None when the program does not exist or could not be executed. The
+  // program is this process's child: it is reaped once it is seen to have
+  // ended; one still running when this process ends is left to init.
+  // End() kills its whole process group.
+  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+                                              const std::vector<std::string>& arguments) override;
 
   std::string ReadProfileString(const std::string& section, const std::string& key,
                                 const std::string& fallback,

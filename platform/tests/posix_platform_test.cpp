@@ -343,17 +343,36 @@ TEST(StartHidden, RunsTheProgramWithItsArgumentsAsGiven) {
   ASSERT_EQ(chmod(tree.Path("Bin/echoargs").c_str(), 0755), 0);
 
   const std::string out = tree.Path("out.txt");
-  ASSERT_TRUE(platform.StartHidden("C:\\BIN\\ECHOARGS",
-                                   {out, "two words", "semi;colon", "$HOME", "'q'", ""}));
-  // The intermediate child has been reaped; the program is not our child.
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
-
+  auto echo = platform.StartHidden("C:\\BIN\\ECHOARGS", {out, "two words", "semi;colon", "$HOME", "'q'", ""});
+  ASSERT_TRUE(echo);
   for (int i = 0; i < 500 && !tree.Exists("out.txt"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(tree.ReadFile("out.txt"),
             "[two words]\n[semi;colon]\n[$HOME]\n['q']\n[]\n/dev/null\n");
+  // Once seen to have ended, the program is reaped: no zombie is left.
+  for (int i = 0; i < 500 && echo->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(echo->Running());
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// A program still at work is ended with what it started, before it can
+// write what it was about to.
+TEST(StartHidden, EndStopsTheProgramAndItsChildren) {
+  TempTree tree;
+  PosixPlatform platform({{'C', tree.Root()}});
+  tree.WriteFile("slow", "#!/bin/sh\nsleep 1\n: > \"$1\"\n");
+  ASSERT_EQ(chmod(tree.Path("slow").c_str(), 0755), 0);
+  auto slow = platform.StartHidden("C:\\slow", {tree.Path("late.txt")});
+  ASSERT_TRUE(slow);
+  EXPECT_TRUE(slow->Running());
+  EXPECT_TRUE(slow->End());
+  EXPECT_FALSE(slow->Running());
+  EXPECT_TRUE(slow->End());  // ending an ended program is no failure
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(tree.Exists("late.txt"));
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
 TEST(StartHidden, FailsForAProgramThatCannotRun) {

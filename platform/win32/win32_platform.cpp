@@ -137,8 +137,31 @@ void Win32Platform::ShowMessageBox(const std::string& text, const std::string& c
   MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | IconFlag(icon));
 }
 
-bool Win32Platform::StartHidden(const std::string& program,
-                                const std::vector<std::string>& arguments) {
+namespace {
+
+class Win32StartedProgram : public StartedProgram {
+ public:
+  explicit Win32StartedProgram(HANDLE process) : process_(process) {}
+  ~Win32StartedProgram() override { CloseHandle(process_); }
+  Win32StartedProgram(const Win32StartedProgram&) = delete;
+  Win32StartedProgram& operator=(const Win32StartedProgram&) = delete;
+
+  bool Running() override { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+  bool End() override {
+    if (!Running()) return true;
+    TerminateProcess(process_, 1);
+    // Termination is asynchronous: wait (bounded) until the process is gone.
+    return WaitForSingleObject(process_, 5000) == WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE process_;
+};
+
+}  // namespace
+
+std::unique_ptr<StartedProgram> Win32Platform::StartHidden(const std::string& program,
+                                                           const std::vector<std::string>& arguments) {
   std::string commandLine = BuildCommandLine(program, arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -148,10 +171,9 @@ bool Win32Platform::StartHidden(const std::string& program,
   // CreateProcessA may write into the command line, so it gets its own copy.
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
-    return false;
+    return nullptr;
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  return std::make_unique<Win32StartedProgram>(process.hProcess);
 }
 
 std::string Win32Platform::ReadProfileString(const std::string& section, const std::string& key,

@@ -24,9 +24,10 @@ class Win32Platform : public Platform {
   void ShowMessageBox(const std::string& text, const std::string& caption,
                       BoxIcon icon) override;
 
-  // CreateProcess with the window hidden; the handles are closed at once.
-  bool StartHidden(const std::string& program,
-                   const std::vector<std::string>& arguments) override;
+  // CreateProcess with the window hidden; the process handle is kept for
+  // Running() and End() (TerminateProcess), the thread handle closed at once.
+  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+                                              const std::vector<std::string>& arguments) override;
 
   // A path without a folder is taken in the current folder, as on POSIX
   // stations (the system call alone would look in the Windows folder).

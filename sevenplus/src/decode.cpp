@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 
 #include "engine_internal.h"
 #include "names.h"
@@ -41,6 +42,9 @@ std::string Engine::Target(const std::string& wanted, const Pending& pending) {
 }
 
 std::string WrittenName(const std::string& name) {
+  // The servers store and hand over names without blanks or commas only:
+  // a name with one is no decode's working file ("Report, final draft.pdf").
+  if (name.find_first_of(" ,") != std::string::npos) return name;
   std::string low = Lower(name);
   // The index and the error report are written as NAME.new first.
   if (low.size() > 4 && low.compare(low.size() - 4, 4, ".new") == 0) low.resize(low.size() - 4);
@@ -99,18 +103,21 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   unsigned char zeros[kDataBytes] = {};
   std::vector<unsigned char> partBytes;  // a part's lines, written to the metafile in one go
 
+  const auto partName = [&](int part) { return base + Fmt(".p%02x", part); };
+  const auto missingPart = [&](int part) {
+    report_.Alert(Fmt("Part '%s' is missing. Stopped.", (folder + partName(part)).c_str()));
+    report_.Line("All parts are needed to decode the file; nothing was deleted.");
+    report_.Line("Try again once the missing parts have arrived.");
+    return abandon(kNotFound);
+  };
+
   for (int part = 1; metaOk && (part == 1 || part <= first.parts); ++part) {
     std::string path;
     if (part == 1) {
       path = *firstPart;
     } else {
-      auto found = os::FindFile(folder, base + Fmt(".p%02x", part));
-      if (!found) {
-        report_.Alert(Fmt("Part '%s' is missing. Stopped.", (folder + base + Fmt(".p%02x", part)).c_str()));
-        report_.Line("All parts are needed to decode the file; nothing was deleted.");
-        report_.Line("Try again once the missing parts have arrived.");
-        return abandon(kNotFound);
-      }
+      auto found = os::FindFile(folder, partName(part));
+      if (!found) return missingPart(part);
       path = *found;
     }
     FilePtr partFile(os::Open(path, "rb"));
@@ -202,6 +209,16 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
       }
     }
     used.push_back(path);
+    // Parts arrive one by one, and each arrival calls for a decode: a part
+    // still missing ends the call before the parts that wait are read, so
+    // that a call costs the same however many of them wait. (Their headers
+    // are then not looked at in this call; nothing is deleted either way.)
+    if (part == 1 && first.parts > 1) {
+      std::set<std::string> present;
+      for (const std::string& name : os::ListFiles(folder)) present.insert(Lower(name));
+      for (int later = 2; later <= first.parts; ++later)
+        if (!present.count(Lower(partName(later)))) return missingPart(later);
+    }
 
     // The lines of a part come in order; a line that is missing, or
     // damaged beyond repair, takes its place as zeros and is listed as

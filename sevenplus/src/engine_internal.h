@@ -189,7 +189,9 @@ bool ReadIndex(const std::string& path, Pending& pending);
 // decode's working files (parts, metafile, index, reports, correction
 // files) would be deleted again at once when it is one of this decode's,
 // and would replace what another decode keeps waiting in the folder when
-// it is one of that one's: whatever its base, it gets a leading '_'.
+// it is one of that one's: whatever its base, it gets a leading '_'. A name
+// with a blank or a comma is none of those: the servers never store a
+// received file under such a name nor hand one to the engine.
 std::string WrittenName(const std::string& name);
 
 // ---------------------------------------------------------------------------

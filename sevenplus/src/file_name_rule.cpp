@@ -51,9 +51,10 @@ bool IsPlainFileName(std::string_view name, NameUse use) {
   if (name.empty() || name.size() > 255) return false;
   for (char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|,", c)) return false;
-    if (c == ' ' && use == NameUse::Received) return false;
+    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c)) return false;
+    if ((c == ' ' || c == ',') && use == NameUse::Received) return false;
   }
+  if (name.find(kSuccessNameEnd) != std::string_view::npos) return false;
   if (name.front() == '-' || name.front() == ' ' || name.back() == ' ' || name.back() == '.')
     return false;
   if (name.front() == '.') return false;  // no base name (".7pl", "...")

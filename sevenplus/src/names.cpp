@@ -80,8 +80,11 @@ std::string SafeFileName(std::string name) {
   if (kestrum::IsPlainFileName(name, NameUse::Decoded)) return name;
   for (char& c : name) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|,", c)) c = '_';
+    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c)) c = '_';
   }
+  for (std::size_t at = name.find(kestrum::kSuccessNameEnd); at != std::string::npos;
+       at = name.find(kestrum::kSuccessNameEnd, at))
+    name[at] = '_';
   for (std::size_t i = name.size(); i > 0 && (name[i - 1] == ' ' || name[i - 1] == '.'); --i) name[i - 1] = '_';
   // The names handed in are at most 60 bytes, so the prefix keeps them
   // within the rule's 255.

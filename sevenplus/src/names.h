@@ -35,8 +35,8 @@ bool IsDecodedFileName(const std::string& name);
 
 // Whether a name from a remote station may be used is decided by the
 // shared rule (file_name_rule.h). A name it refuses for a decoded file
-// (NameUse::Decoded) is turned into one it accepts: characters it refuses
-// and blanks or dots at the end become '_', and a name refused all the
+// (NameUse::Decoded) is turned into one it accepts: characters it refuses,
+// the apostrophe of "', ", and blanks or dots at the end become '_', and a name refused all the
 // same (a leading '-', '.' or blank, a device name, the engine's report)
 // gets a leading '_'. A name the rule accepts comes back unchanged.
 std::string SafeFileName(std::string name);

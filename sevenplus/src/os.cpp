@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "names.h"
+
 namespace sevenplus::os {
 namespace {
 
@@ -156,7 +158,10 @@ std::vector<std::string> ListFiles(const std::string& folder) {
   while (const dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (IsFile(dir + n)) names.push_back(n);
+    // The entry's type, where the file system gives it, spares a look at
+    // each file; a link is followed.
+    const bool look = e->d_type == DT_UNKNOWN || e->d_type == DT_LNK;
+    if (look ? IsFile(dir + n) : e->d_type == DT_REG) names.push_back(n);
   }
   ::closedir(d);
   return names;
@@ -194,6 +199,11 @@ bool SetDosTime(const std::string& path, std::uint32_t dos) {
 std::optional<std::string> FindFile(const std::string& folder, const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (IsFile(folder + name)) return folder + name;
+  // The servers store a file in upper or lower case and may name it in the
+  // other: those spellings are tried before the folder is listed, which
+  // costs as much as the folder holds files.
+  for (const std::string& spelling : {Upper(name), Lower(name)})
+    if (spelling != name && IsFile(folder + spelling)) return folder + spelling;
   for (const std::string& n : ListFiles(folder))
     if (SameIgnoringCase(n, name)) return folder + n;
   return std::nullopt;

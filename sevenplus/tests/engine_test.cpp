@@ -67,8 +67,8 @@ std::string Remark(const std::string& line, std::string text) {
 
 // The name a received file claims travels in the long-name line; whatever
 // it says, the engine writes only a plain name into its own folder, and
-// the success line names the file written. The servers end the name at
-// its first comma, so a comma never reaches that line.
+// the success line names the file written. A comma is kept, as in any
+// station's engine; only "', " would end the name in the success line.
 TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
   struct Row {
     const char* claimed;
@@ -88,7 +88,9 @@ TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
       {"/other.P02/", "_other.P02"},  // what another decode keeps waiting here
       {"/other.7mf/", "_other.7mf"},
       {"/ok name.txt/", "ok name.txt"},
-      {"/ab,c.txt/", "notes.txt"},
+      {"/ab,c.txt/", "ab,c.txt"},
+      {"/Report, final draft.pdf/", "Report, final draft.pdf"},
+      {"/it', s.txt/", "notes.txt"},
       {"/-rf.txt/", "notes.txt"},
       {"/.profile/", "notes.txt"},
       {"/notes.txt./", "notes.txt"},
@@ -119,7 +121,8 @@ TEST_F(Engine, HostileLongNamesStayInTheWorkingFolder) {
 TEST(SafeFileName, AlwaysPassesTheRule) {
   const std::pair<const char*, const char*> rows[] = {
       {"ok name.txt", "ok name.txt"},
-      {"ab,c.txt", "ab_c.txt"},
+      {"ab,c.txt", "ab,c.txt"},
+      {"it', s', x.txt", "it_, s_, x.txt"},
       {"-x", "_-x"},
       {".x", "_.x"},
       {" x", "_ x"},
@@ -153,7 +156,7 @@ TEST_F(Engine, UnsafeHeaderNamesGetASafeName) {
   const Row rows[] = {
       {"CON         ", "con", "_con"},
       {"CONIN$      ", "conin$", "_conin$"},
-      {"AB,C.TXT    ", "ab,c.txt", "ab_c.txt"},
+      {"AB,C.TXT    ", nullptr, "ab,c.txt"},  // a comma is kept
       {"-X.TXT      ", "-x.txt", "_-x.txt"},
       {".X          ", ".x", "_.x"},
       {"X.          ", "x.", "x_"},
@@ -333,12 +336,12 @@ TEST_F(Engine, ErrorReportNamesFollowTheNameRule) {
   const Row rows[] = {
       {"7PLUS error report: X.BIN 011 1000", "x.bin", 0, "x.cor"},
       {"7PLUS error report: X.BIN 011 /x y.bin/ 1000", "x y.bin", 0, "x.cor"},
-      {"7PLUS error report: X.BIN 011 /ab,c.bin/ 1000", "ab,c.bin", 7, nullptr},
+      {"7PLUS error report: X.BIN 011 /ab,c.bin/ 1000", "ab,c.bin", 0, "x.cor"},
       {"7PLUS error report: X.BIN 011 /-x.bin/ 1000", "-x.bin", 7, nullptr},
       {"7PLUS error report: X.BIN 011 /x.bin./ 1000", "x.bin.", 7, nullptr},
       {"7PLUS error report: X.BIN 011 /.x.bin/ 1000", ".x.bin", 7, nullptr},
       {"7PLUS error report: CON.BIN 011 1000", "con.bin", 7, nullptr},
-      {"7PLUS error report: -X,Y.BIN 011 /x.bin/ 1000", "x.bin", 0, "_-x_y.cor"},
+      {"7PLUS error report: -X,Y.BIN 011 /x.bin/ 1000", "x.bin", 0, "_-x,y.cor"},
       {"7PLUS error report: A.B.BIN 011 /x.bin/ 1000", "x.bin", 0, "a_b.cor"},
       {"7PLUS error report: NUL.BIN 011 /x.bin/ 1000", "x.bin", 0, "_nul.cor"},
   };
@@ -358,10 +361,13 @@ TEST_F(Engine, ErrorReportNamesFollowTheNameRule) {
 // keeps the chunking every station uses, so a whole round trip works.
 TEST_F(Engine, LongNameRoundTripThroughErrorReportAndCorrection) {
   // A name of the kind of a decode's working files is written with a
-  // leading '_', after the correction as after the decode.
+  // leading '_', after the correction as after the decode; one with a blank
+  // or comma is none, whatever its extension.
   const std::pair<std::string, std::string> rows[] = {
       {"A rather long name of a station log book 2025 (final).zip", "A rather long name of a station log book 2025 (final).zip"},
-      {"A rather long name of a station log book.7mf", "_A rather long name of a station log book.7mf"},
+      {"A_rather_long_name_of_a_station_log_book.7mf", "_A_rather_long_name_of_a_station_log_book.7mf"},
+      {"A rather long name of a station log book.7mf", "A rather long name of a station log book.7mf"},
+      {"A rather long report, final draft.pdf", "A rather long report, final draft.pdf"},
   };
   for (const auto& [name, written] : rows) {
     SCOPED_TRACE(name);

@@ -21,7 +21,10 @@ TEST(FileNameRule, PlainNames) {
       {"a.c ..", false, false},          // would end in a blank-separated ".."
       {"a.c -k", false, true},           // a switch after a blank
       {"-k", false, false},
-      {"ab,c.txt", false, false},        // the success line ends at the comma
+      {"ab,c.txt", false, true},         // no 8.3 name holds a comma
+      {"Report, final draft.pdf", false, true},
+      {"it', s.txt", false, false},      // "', " ends the name in the success line
+      {"it',s.txt", false, true},
       {"..", false, false},
       {"...", false, false},
       {".7pl", false, false},            // no base name

@@ -194,8 +194,10 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
          s.Edit(kIni, "7plus part size = 10000", "7plus part size = 213");
        }, "lists BIG.BIN, a binary file of 20000 bytes: more than 255 7PLUS parts"},
       // BBS.TXT
+      // A part of a callsign matches no BBS beside its own name: the BBS must be
+      // the entry or an address below it.
       {"bbs too short", [](Station& s) { s.Write(kBbs, "N0BBS\r\nN0\r\n"); },
-       "line 2 (\"N0\") is no whole BBS callsign, and matches every BBS"},
+       "line 2 (\"N0\") can never match a BBS: a BBS address begins with the BBS's whole callsign."},
       {"bbs empty line", [](Station& s) { s.Write(kBbs, "N0BBS\r\n\r\n"); },
        "line 2 (\"\") can never match a BBS: it is empty."},
       {"bbs region", [](Station& s) { s.Write(kBbs, "#NE\r\n"); }, "(\"#NE\") can never match a BBS"},

@@ -22,6 +22,19 @@ class ListingTest : public ::testing::Test {
       if (c != '\r') out += c;
     return out;
   }
+  // A listing of the archive `name` in C:\K\7decode, the report in C:\srv.
+  static ArchiveCheck Check(const std::string& name) {
+    ArchiveCheck check;
+    check.hostRoot = "C:\\K";
+    check.serverFolder = "C:\\srv";
+    check.archiveFolder = "C:\\K\\7decode";
+    check.archiveName = name;
+    return check;
+  }
+  std::string Log() {
+    log.Close();
+    return tree.ReadFile("log.txt");
+  }
   TempTree tree;
   FakePlatform platform{{{'C', tree.Root()}}};
   LinkedSevenPlusEngine engine;
@@ -62,11 +75,8 @@ TEST_F(ListingTest, ReportWrittenLateIsReadAtTheFifthTry) {
     slept += ms;
     if (slept >= 2900) tree.WriteFile("srv/arvet.rep", "OK\r\nx,d,t,1,2,\r\n");
   };
-  ArchiveCheck check;
-  check.hostRoot = "C:\\K";
-  check.serverFolder = "C:\\srv";
-  check.archiveFolder = "C:\\K\\7decode";
-  check.archiveName = "TEST.ZIP";
+  tree.WriteFile("K/arvet.exe", "");
+  ArchiveCheck check = Check("TEST.ZIP");
   std::vector<std::string> lines;
   check.onDeleted = [&](const std::string& report) { lines.push_back("deleted " + report); };
   check.onCalling = [&](const std::string& command) { lines.push_back("calling " + command); };
@@ -95,6 +105,40 @@ TEST_F(ListingTest, WaitsAreBounded) {
   DoZip(run, "C:\\srv", "TEST.ZIP", nullptr, note);
   EXPECT_EQ(platform.sleeps, std::vector<int>(10, 100));
   EXPECT_EQ(Note(), "");
+}
+
+// A checker that can't be started is said at once, and nothing is waited for.
+TEST_F(ListingTest, CheckerThatCantStartIsLoggedAtOnce) {
+  ArchiveCheck check = Check("TEST.ZIP");
+  check.debugLog = &log;
+  ListArchive(run, check, note);
+  EXPECT_TRUE(platform.sleeps.empty());
+  EXPECT_EQ(Log(), "Couldn't start C:\\K\\arvet.exe C:\\K\\7decode\\TEST.ZIP C:\\srv: no listing\r\n");
+  EXPECT_EQ(Note(), "");
+}
+
+// A checker still at work when its listing gave up is ended then: its report
+// never lands in the next archive's note.
+TEST_F(ListingTest, CheckerStillRunningIsEndedBeforeTheNextListing) {
+  tree.WriteFile("K/arvet.exe", "");
+  platform.keepRunning = true;
+  ArchiveCheck first = Check("FIRST.ZIP");
+  first.debugLog = &log;
+  ListArchive(run, first, note);
+  ASSERT_EQ(platform.started.size(), 1u);
+  EXPECT_TRUE(platform.started[0].ended);
+  EXPECT_EQ(Log(), "Arvet NO RETURN\r\nArvet was still running: ended\r\n");
+  // Had it not been ended, its report would now come, in the second listing's place.
+  if (!platform.started[0].ended) tree.WriteFile("srv/arvet.rep", "OK\r\nfirst.txt,d,t,1,2,\r\n");
+  platform.onStart = [&](const std::string&, const std::vector<std::string>&) {
+    tree.WriteFile("srv/arvet.rep", "OK\r\nsecond.txt,d,t,1,2,\r\n");
+    return true;
+  };
+  note.Open(platform, "C:\\note.txt", FileMode::Write);
+  ListArchive(run, Check("SECOND.ZIP"), note);
+  const std::string listing = Note();
+  EXPECT_NE(listing.find("second.txt"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("first.txt"), std::string::npos) << listing;
 }
 
 TEST_F(ListingTest, DebugTraceCopiesTheCompleteLines) {

@@ -2,6 +2,7 @@
 // files, the message header, free names and the run report.
 #include <gtest/gtest.h>
 
+#include "common/decoded_file.h"
 #include "common/hex_time.h"
 #include "common/host_environment.h"
 #include "common/message_files.h"
@@ -280,6 +281,24 @@ TEST_F(FilesTest, FreeNameSearchSkipsWhatTheRunKnowsIsTaken) {
   EXPECT_EQ(late.Name().value, now + 60 * (kMessages + 6));
   EXPECT_EQ(tree.ReadFile("out/" + theirs), "another program's");
   EXPECT_TRUE(counting.hidden.empty()) << "the search never looked at the name taken meanwhile";
+}
+
+// A decoded name may hold commas and apostrophes: it ends at the "', "
+// before the byte count, also on a line longer than one read.
+TEST_F(FilesTest, SuccessLineNameEndsBeforeTheByteCount) {
+  const std::string sixtyOne = "_A very long report, final draft of the station's logbook.pdf";
+  const std::pair<std::string, std::string> rows[] = {
+      {"Decoding successful! 'Report, final draft.pdf', 4 bytes.", "Report, final draft.pdf"},
+      {"Decoding successful! 'it's,x.txt', 4 bytes.", "it's,x.txt"},
+      {"Decoding successful! '" + sixtyOne + "', 7980000 bytes.", sixtyOne},
+      {"Decoding successful! 'a.txt' 4 bytes.", ""},  // no end of the name: nothing named
+  };
+  for (const auto& [line, name] : rows) {
+    SCOPED_TRACE(line);
+    tree.WriteFile("7plus.out", Crlf("Decoding...\n" + line + "\n"));
+    const auto found = FindSuccessName(platform, "C:\\7plus.out", "Decoding successful!");
+    EXPECT_EQ(found.value_or(""), name);
+  }
 }
 
 TEST_F(FilesTest, RunReportAndItsFailureBox) {

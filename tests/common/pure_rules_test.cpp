@@ -66,16 +66,18 @@ TEST(HostRoot, CutAfterTheFolderName) {
   EXPECT_FALSE(DeriveHostRoot("c:\\radio\\mail\\x.txt", root));
 }
 
-TEST(HomeBbs, WholeEntryIsAPrefixOfTheSendersBbs) {
+TEST(HomeBbs, TheEntryOrAnAddressBelowIt) {
   struct Case {
     const char* fromBbs;
     const char* entry;
     bool home;
   } cases[] = {
-      {"N0BBSX.#NE.USA", "N0BBSX", true}, {"n0bbsx", "N0BBSX", true},
-      {"N0BBSY", "N0BBSX", false},  // one character fewer would have matched
-      {"N0BBSX", "N", true},        {"K1ABC", "N", false},
-      {"", "", false},              {"N0BBSX", "", false},
+      {"N0BBS.#NE.USA", "N0BBS", true}, {"n0bbs.#ne.usa", "N0BBS", true},
+      {"N0BBS", "n0bbs", true},         {"N0BBS", "N0BBS\r", true},  // an entry that kept its carriage return
+      {"N0BBSZ.#ZZ.FAR", "N0BBS", false}, {"N0BBSZ", "N0BBS", false},
+      {"N0BBSY", "N0BBSX", false},      {"N0BBS", "N0BBS.#NE", false},
+      {"N0BBSX", "N", false},           {"K1ABC", "N", false},  // one character is no prefix
+      {"", "", false},                  {"N0BBSX", "", false},  {".X", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsHomeBbs(c.fromBbs, c.entry), c.home) << c.fromBbs << " / " << c.entry;
 }

@@ -156,18 +156,20 @@ TEST_F(ReceptionProgramTest, FullDiskLosesNothing) {
   }
 }
 
-// A name the success line can't carry (it ends at the first comma) gets a
-// safe name from the engine, so the file announced is the file written.
-TEST_F(ReceptionProgramTest, DecodedNameWithACommaIsFiledUnderItsSafeName) {
-  tree.WriteFile("work/ab,c.txt", "the sender's text\n");
+// A long name with commas is kept, as any station's engine keeps it: the
+// success line's name ends at the "', " before the byte count.
+TEST_F(ReceptionProgramTest, DecodedNameWithACommaIsFiledUnderItsOwnName) {
+  tree.WriteFile("work/Report, final draft.pdf", "the sender's text\n");
   tree.MakeFolder("work/out");
-  ASSERT_EQ(std::system(("cd " + tree.Path("work") + " && " SEVENPLUS_PROGRAM " -y -Q -sb 5000 ab,c.txt out/ >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("cd " + tree.Path("work") + " && " SEVENPLUS_PROGRAM
+                         " -y -Q -sb 5000 \"Report, final draft.pdf\" out/ >/dev/null").c_str()), 0);
   Write("7extract/A", "an unrelated file");
-  EXPECT_EQ(Deliver(TempTreeRead(tree.Path("work/out/ab_c.7pl"))), "1\n1\n");
-  EXPECT_EQ(Read("7decode/AB_C.TXT"), "the sender's text\n");
+  EXPECT_EQ(Deliver(TempTreeRead(tree.Path("work/out/report__.7pl"))), "1\n1\n");
+  EXPECT_EQ(Read("7decode/REPORT, FINAL DRAFT.PDF"), "the sender's text\n");
   EXPECT_EQ(Read("7extract/A"), "an unrelated file");
-  EXPECT_NE(OnlyFile("mail/receive/N0CALL").find("AB_C.TXT has been successfully decoded."), std::string::npos);
-  EXPECT_NE(OnlyFile("mail/send").find("7+ACK: AB_C.TXT\n"), std::string::npos);
+  EXPECT_NE(OnlyFile("mail/receive/N0CALL").find("REPORT, FINAL DRAFT.PDF has been successfully decoded."),
+            std::string::npos);
+  EXPECT_NE(OnlyFile("mail/send").find("7+ACK: REPORT, FINAL DRAFT.PDF\n"), std::string::npos);
 }
 
 // A file this station sent arrives damaged; the receiver's error report

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "common/text_util.h"
+#include "ostrel/run/program_entry.h"
+#include "platform/fake/faulty_platform.h"
 #include "station_fixture.h"
 
 namespace {
@@ -138,6 +140,28 @@ TEST_F(FileRequestsTest, SizeLimitAndHomeBbs) {
   Request("/REQFIL TOOL.ZIP\n", "N0BBS.#NE");  // a home BBS gets any size
   EXPECT_EQ(Logged(), std::vector<std::string>{"TOOL.ZIP : Successfull"});
   EXPECT_EQ(Subjects().size(), 6u);  // five parts and the acknowledgement
+}
+
+// A text that can't be opened, or whose message can't be written whole, is
+// no success in request.log.
+TEST_F(FileRequestsTest, TextThatWasNotSentIsLoggedSo) {
+  using Op = FaultyPlatform::Op;
+  const std::pair<FaultyPlatform::Fault, const char*> rows[] = {
+      // The look-up and the test for text open it first.
+      {{Op::Open, "*\\README.TXT", 3}, "README.TXT : File Not Found!"},
+      {{Op::Write, "*\\mail\\send\\*", 1}, "README.TXT : Not Sent!"},
+  };
+  for (const auto& [fault, logged] : rows) {
+    Request("");
+    FaultyPlatform faulty(platform);
+    faulty.Add(fault);
+    std::filesystem::remove(Native("request.log"));
+    RunOstrelDriver(faulty, realEngine, Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nFiles\n/REQFIL README.TXT\n") +
+                                            " KR0041");
+    EXPECT_FALSE(faulty.struck.empty()) << logged;
+    EXPECT_EQ(Logged(), std::vector<std::string>{logged});
+    EXPECT_TRUE(Subjects().empty()) << logged;
+  }
 }
 
 TEST_F(FileRequestsTest, OneAcknowledgementPerRunAfterTheFirstWholeFile) {

@@ -118,6 +118,8 @@ TEST_F(NothingLostTest, DecodingAFile) {
        "couldn't be read to its end"},
       {"decode copy write", {Op::Write, "*\\7decode\\*"}, Fate::Archived, "Couldn't copy - NOTES.TXT"},
       {"decode copy put in place", {Op::Rename, "*\\7decode\\*"}, Fate::Archived, "Couldn't copy"},
+      {"received copy removed from 7extract", {Op::Delete, "*\\7extract\\NOTES.TXT"}, Fate::Archived,
+       "Couldn't delete - C:\\KESTRUM\\7extract\\NOTES.TXT: a copy stays there as well"},
       {"note create", {Op::Open, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't create a note"},
       {"note write", {Op::Write, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the note"},
       {"note close", {Op::Close, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the note"},
@@ -195,6 +197,9 @@ TEST_F(NothingLostTest, AnsweringAnErrorReport) {
       {"reply create", {Op::Open, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't create a reply"},
       {"reply write", {Op::Write, "*\\mail\\send\\*", 2}, Fate::Kept, "Couldn't write the reply with tool.cor"},
       {"correction file read", {Op::Read, "*\\tool.cor"}, Fate::Kept, "Couldn't write the reply with tool.cor"},
+      // The first change of drive goes to the file's drive, the second back.
+      {"change back to the drive", {Op::ChangeFolder, "C:", 2}, Fate::Archived, "Couldn't change back to drive C:"},
+      {"change back to the folder", {Op::ChangeFolder, "C:\\"}, Fate::Archived, "Couldn't change back into C:\\"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);

@@ -309,6 +309,7 @@ TEST_F(QuotaAndPartsTest, StartOfRunRollsTheRecordOverToToday) {
     std::optional<std::string> before;  // send.bin's bytes; none: no file
     int sent;
     int waiting;
+    bool sound = true;  // no trouble to tell the debug log
   } cases[] = {
       {"first run", std::nullopt, 0, 0},
       {"today's record stays", Record(1998, 5, 3, 3, 7), 3, 7},
@@ -317,7 +318,12 @@ TEST_F(QuotaAndPartsTest, StartOfRunRollsTheRecordOverToToday) {
       {"a week ago: still one day's allowance", Record(1998, 26, 2, 10, 25), 10, 15},
       {"a later date", Record(1998, 6, 3, 0, 25), 10, 15},
       {"today's day and month of another year", Record(1997, 5, 3, 2, 25), 10, 15},
-      {"13 bytes: no record, a fresh day", Record(1998, 5, 3, 3, 7).substr(0, 13), 0, 0},
+      {"13 bytes: no record, a fresh day", Record(1998, 5, 3, 3, 7).substr(0, 13), 0, 0, false},
+      {"a year at the largest limit still counts", Record(1998, 5, 3, 10, 3660), 10, 3660},
+      {"2147483647 waiting: damaged, a fresh day", Record(1998, 5, 3, 0, 2147483647), 0, 0, false},
+      {"20000 waiting: more than a year, damaged", Record(1998, 4, 3, 10, 20000), 0, 0, false},
+      {"a negative count: damaged", Record(1998, 5, 3, -1, 0), 0, 0, false},
+      {"1 MB of random bytes", BinaryBytes(1 << 20), 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,7 +336,7 @@ TEST_F(QuotaAndPartsTest, StartOfRunRollsTheRecordOverToToday) {
     EXPECT_EQ(run.sentToday, c.sent);
     EXPECT_EQ(run.waitingParts, c.waiting);
     EXPECT_TRUE(Read("servers/receive/send.bin") == Record(1998, 5, 3, c.sent, c.waiting));
-    EXPECT_EQ(run.quotaProblem.empty(), !c.before || c.before->size() == 14) << run.quotaProblem;
+    EXPECT_EQ(run.quotaProblem.empty(), c.sound) << run.quotaProblem;
     EXPECT_TRUE(NoTemporaryLeft());
   }
   // The layout byte by byte: 1998 as 32 bits, day 5, month 3, 10 and 15.
@@ -354,6 +360,10 @@ TEST_F(QuotaAndPartsTest, EndOfRunAddsThePartsOfTheRun) {
       {"nothing added: written all the same", 0, 0, 0, false, {1998, 3, 5, 14, 7, 0}, Record(1998, 5, 3, 0, 0)},
       {"past midnight: the new day, no roll-over", 10, 0, 2, false, {1998, 3, 6, 0, 0, 30}, Record(1998, 6, 3, 10, 2)},
       {"home BBS: left as it was", 7, 0, 5, true, {1998, 3, 5, 14, 7, 0}, earlier},
+      {"a year's parts waiting: no more are counted", 10, 3658, 5, false, {1998, 3, 5, 14, 7, 0},
+       Record(1998, 5, 3, 10, 3660)},
+      {"counts no start of run gives: no overflow", 10, 2147483647, 5, false, {1998, 3, 5, 14, 7, 0},
+       Record(1998, 5, 3, 10, 3660)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +378,25 @@ TEST_F(QuotaAndPartsTest, EndOfRunAddsThePartsOfTheRun) {
     run.homeBbs = c.homeBbs;
     QuotaEndOfRun(run);
     EXPECT_TRUE(Read("servers/receive/send.bin") == c.after);
+  }
+}
+
+// Whatever send.bin holds, no part of a requested file is dated before the
+// run, nor years ahead, and the record written back counts the parts.
+TEST_F(QuotaAndPartsTest, DamagedCountsNeverDatePartsBeforeTheRun) {
+  const std::string records[] = {Record(1998, 5, 3, 0, 2147483647), Record(1998, 5, 3, 2147483647, 0),
+                                 Record(1998, 4, 3, 10, 20000), BinaryBytes(1 << 20)};
+  for (const std::string& record : records) {
+    ClearSent();
+    Write("servers/receive/send.bin", record);
+    RunOstrel(Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFiles\n/REQFIL TOOL.ZIP\n") + " KR0041");
+    const std::vector<Message> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);  // one part of 10000 bytes and the acknowledgement
+    for (const Message& message : sent) {
+      EXPECT_GT(message.time, kNow) << HexName(message.time);
+      EXPECT_LT(message.time, kNow + kDay) << HexName(message.time);
+    }
+    EXPECT_EQ(Read("servers/receive/send.bin"), Record(1998, 5, 3, 1, 0));
   }
 }
 

@@ -187,6 +187,50 @@ TEST_F(BulletinTest, DamagedPartBringsACorrectionRequest) {
   }
 }
 
+// A correction request goes only to one plain callsign; otherwise the
+// operator's note says none was requested and the debug log says why.
+TEST_F(BulletinTest, CorrectionRequestOnlyToAPlainCallsign) {
+  SetFlags(true, false, true);
+  struct Case {
+    const char* headerLine;
+    const char* to;  // nullptr: no request
+  } cases[] = {
+      {"B  12345 ALL N1ABC-15@N9XYZ.#NE", "N1ABC-15"},
+      {"B 1 ALL", nullptr},                        // no sender at all
+      {"B  123456 ALL N1ABC@N9XYZ.#NE", nullptr},  // a six-digit number: " N1ABC"
+      {"B  12345 ALL N1ABC N2DEF", nullptr},       // two words
+      {"B  12345 ALL N1ABC-@N9XYZ.#NE", nullptr},
+      {"B  12345 ALL N1ABC-123@N9XYZ.#NE", nullptr},
+      {"B  12345 ALL N1.ABC@N9XYZ.#NE", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headerLine);
+    Clear();
+    for (int p = 1; p <= 4; ++p) {
+      const std::string name = "data.p0" + std::to_string(p);
+      Write("7extract/" + name, ReadNative(kVectors + "decode-corrupt-line/input/" + name));
+    }
+    Deliver("", ReadNative(kVectors + "decode-corrupt-line/input/data.p05"),
+            std::string(c.headerLine) + "\nTo: ALL\nFrom: N1ABC\nDate: 240305/1020\nSubject: Notes\n");
+    const std::vector<std::string> sent = Texts("mail/send/N0CALL");
+    const std::vector<std::string> notes = Texts("mail/receive/N0CALL");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(Has("7extract/DATA.P05"));
+    EXPECT_FALSE(Has("mail/bulls/b.txt"));
+    if (c.to) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].rfind(std::string("P\n") + c.to + "\nN9XYZ.#NE\n7+ :DATA.P05\n", 0), 0u) << sent[0];
+      EXPECT_EQ(TamselReport(), "1\n1\n");
+    } else {
+      EXPECT_TRUE(sent.empty()) << sent[0];
+      EXPECT_NE(notes[0].find("\nNo correction file requested: the sender is no callsign\n"), std::string::npos)
+          << notes[0];
+      EXPECT_NE(Log().find("No correction request for DATA.P05: the sender '"), std::string::npos) << Log();
+      EXPECT_EQ(TamselReport(), "1\n0\n");
+    }
+  }
+}
+
 // Correction files that arrive in bulletins complete the waiting file.
 TEST_F(BulletinTest, CorrectionFilesCompleteTheWaitingDecode) {
   // A damaged file's metafile waits in 7extract; the correction completes it.
@@ -238,6 +282,32 @@ TEST_F(BulletinTest, AFailedWriteKeepsTheBulletin) {
     EXPECT_TRUE(Kept()) << fault.path;
     EXPECT_TRUE(Texts("mail/receive/N0CALL").empty()) << fault.path;  // no half note
     EXPECT_EQ(TamselReport(), "0\n0\n") << fault.path;
+  }
+}
+
+// A decoded file copied into 7decode whose received copy can't be removed
+// from 7extract: the note and the debug log say a copy stays there.
+TEST_F(BulletinTest, AReceivedCopyThatStaysIsSaidSo) {
+  SetFlags(true, false, true);
+  bulletin = Crlf(kHeader) + ReadNative(kVectors + "decode-text-single/input/notes.7pl");
+  Write("mail/bulls/b.txt", bulletin);
+  FaultyPlatform faulty(platform);
+  faulty.Add({FaultyPlatform::Op::Delete, "*\\7extract\\notes.txt"});
+  RunTamselDriver(faulty, realEngine, "C:\\KESTRUM\\mail\\bulls\\b.txt KR0041");
+  EXPECT_FALSE(faulty.struck.empty());
+  EXPECT_TRUE(Has("7decode/notes.txt"));
+  const std::string line = "Couldn't delete - C:\\KESTRUM\\7extract\\notes.txt: a copy stays there as well\n";
+  ASSERT_EQ(Texts("mail/receive/N0CALL").size(), 1u);
+  EXPECT_NE(Texts("mail/receive/N0CALL")[0].find("7DECODE directory\n\n" + line), std::string::npos);
+  EXPECT_NE(Log().find(line), std::string::npos) << Log();
+}
+
+// A refused timer would never tick: tamsel.exe does the work at once.
+TEST(TamselTimer, ARefusedTimerMeansTheWorkIsDoneAtOnce) {
+  for (bool granted : {true, false}) {
+    int ticks = 0;
+    EXPECT_EQ(StartTickOrWorkNow([&] { return granted; }, [&] { ++ticks; }), granted);
+    EXPECT_EQ(ticks, granted ? 0 : 1);
   }
 }
 

@@ -6,6 +6,8 @@
 //   win32_platform_check echo F ...  (started by the checks) writes its own
 //                                    arguments, as the C runtime split them,
 //                                    into file F
+//   win32_platform_check late F      (started by the checks) makes file F
+//                                    after two seconds
 #include <windows.h>
 
 #include <cstdio>
@@ -69,13 +71,24 @@ void CheckStartHidden(Win32Platform& os, const std::string& self, const std::str
   const std::string target = dir + "\\echo out.txt";
   std::vector<std::string> words = {"echo", target};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  Check(os.StartHidden(self, words), "StartHidden starts the program");
+  auto echo = os.StartHidden(self, words);
+  Check(echo != nullptr, "StartHidden starts the program");
   std::string got = "<never written>";
   for (int tries = 0; tries < 200 && !os.Exists(target); ++tries) os.Sleep(50);
   if (os.Exists(target)) got = ReadAll(os, target);
   Check(got == expected, "the started program gets its arguments as given:\n" + got);
+  for (int tries = 0; tries < 200 && echo && echo->Running(); ++tries) os.Sleep(50);
+  Check(echo && !echo->Running(), "a program that returned no longer runs");
   Check(!os.StartHidden(dir + "\\no such program.exe", {"x"}),
         "StartHidden reports a program that does not exist");
+
+  // A program that would write after a while, ended before it does.
+  const std::string late = dir + "\\late.txt";
+  auto slow = os.StartHidden(self, {"late", late});
+  Check(slow && slow->Running(), "a slow program runs");
+  Check(slow && slow->End() && !slow->Running(), "End ends a program that runs");
+  os.Sleep(3000);
+  Check(!os.Exists(late), "an ended program writes nothing more");
 }
 
 void CheckFiles(Win32Platform& os, const std::string& dir) {
@@ -199,6 +212,12 @@ void CheckProfile(Win32Platform& os, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "echo") return EchoArguments(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "late") {  // writes file F after two seconds
+    Sleep(2000);
+    FILE* file = std::fopen(argv[2], "wb");
+    if (file) std::fclose(file);
+    return 0;
+  }
 
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
