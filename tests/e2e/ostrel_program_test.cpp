@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "platform/fake/temp_tree.h"
+#include "release_version.h"
 #include "station_fixture.h"
 
 namespace {
@@ -86,6 +88,26 @@ TEST_F(OstrelProgramTest, AckAndQslAreAnswered) {
     EXPECT_EQ(sent[0], "22300b84.txt");  // named after the pinned clock
     std::remove(Native("mail/send/" + sent[0]).c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every program we ship names the release's version and explains itself.
+TEST(ShippedProgramsTest, AnswerVersionAndHelp) {
+  TempTree folder;
+  for (const std::string program : {OSTREL_PROGRAM, TAMSEL_PROGRAM, SEVENPLUS_PROGRAM, ARVET_PROGRAM}) {
+    SCOPED_TRACE(program);
+    const std::string name = program.substr(program.rfind('/') + 1);
+    const ProgramRun version = RunCommand({program, "--version"}, folder.Root(), 30);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardError, name + " " + KESTRUM_RELEASE_VERSION + "\n");
+    const ProgramRun help = RunCommand({program, "--help"}, folder.Root(), 30);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.standardError.rfind("Usage: " + name + " ", 0), 0u) << help.standardError;
+  }
+  EXPECT_TRUE(folder.List().empty()) << "--help and --version write nothing";
 }
 
 }  // namespace
