@@ -6,6 +6,7 @@
 # and the run report. A message may bring at most ten too-many replies.
 set -euo pipefail
 ostrel=$(realpath "$1")
+"$(dirname "$0")/../scripts/install-deps.sh" faketime
 lines=${2:-10000}
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/kestrum-requests.XXXXXX)

@@ -9,6 +9,12 @@
 # seed folder, max_len) to fuzz-targets.txt in the build folder, which
 # scripts/fuzz.sh reads. The
 # target `fuzz` builds them all.
+#
+# In an ordinary native build with tests the same target is built as
+# <name>_replay around cmake/fuzz_replay_main.cpp, and the test
+# FuzzReplay.<name> hands it every seed once: the targets build with every
+# change, and the seeds (with what long runs found and were added to the
+# seed folders) run with the tests.
 
 set(KESTRUM_FUZZ_ACTIVE OFF)
 if(KESTRUM_FUZZ)
@@ -24,10 +30,16 @@ if(KESTRUM_FUZZ)
 endif()
 
 function(kestrum_fuzz_target name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS;MAX_LEN" "SOURCES;LIBRARIES")
   if(NOT KESTRUM_FUZZ_ACTIVE)
+    if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+      add_executable(${name}_replay ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      target_link_libraries(${name}_replay PRIVATE ${arg_LIBRARIES})
+      add_test(NAME FuzzReplay.${name} COMMAND ${name}_replay ${arg_CORPUS})
+      set_tests_properties(FuzzReplay.${name} PROPERTIES LABELS unit)
+    endif()
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS;MAX_LEN" "SOURCES;LIBRARIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -32,6 +32,7 @@ case "$mode" in
 esac
 
 scripts/install-deps.sh
+scripts/install-deps.sh clang libclang-rt-dev
 build=$top/build-fuzz
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_FUZZ=ON -DBUILD_TESTING=OFF \

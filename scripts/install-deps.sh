@@ -4,8 +4,7 @@
 set -euo pipefail
 packages=("$@")
 if ((${#packages[@]} == 0)); then
-  packages=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
-            libzip-dev zip faketime clang libclang-rt-dev)
+  packages=(cmake g++ make googletest libgtest-dev libgmock-dev libzip-dev zip pkg-config)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -29,7 +29,7 @@ if [ ! -f build/CMakeCache.txt ]; then
   scripts/install-deps.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_BENCH=OFF >/dev/null || exit 1
 fi
-cmake --build build --target server_tests -j2 >"$logs/build-posix.log" 2>&1 ||
+cmake --build build --target server_e2e_tests -j2 >"$logs/build-posix.log" 2>&1 ||
   { tail -30 "$logs/build-posix.log"; echo "FAIL: the POSIX build" >&2; exit 1; }
 
 # ---- one display and one Wine session for everything -----------------------

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds, and runs every test: the same answer on
+# every run. Every fuzz target's seeds are replayed as ordinary tests (the
+# FuzzReplay.* tests); the fuzzers' own exploration, whose findings vary from
+# run to run, is scripts/fuzz.sh, which CI runs after this. Labels pick a
+# part: ctest --test-dir build -L unit|program|e2e.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_BENCH=OFF
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-# Every fuzz target for a short while, in a second build (build-fuzz, clang).
-scripts/fuzz.sh short

@@ -37,8 +37,8 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
     if (!clock.empty()) {
       // Only the clock is pinned: files keep their real times, which the
       // 7PLUS engine writes into correction files.
-      setenv("NO_FAKE_STAT", "1", 1);
-      words = {"faketime", "-f", "@" + clock};
+      setenv("LD_PRELOAD", PINNED_CLOCK_LIBRARY, 1);
+      setenv("KESTRUM_PINNED_CLOCK", clock.c_str(), 1);
     }
     words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());

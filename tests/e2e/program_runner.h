@@ -1,5 +1,5 @@
 // Runs a built server program on a station tree, with the clock pinned
-// by faketime and drive C mapped onto the tree.
+// (support/pinned_clock.c) and drive C mapped onto the tree.
 #pragma once
 
 #include <string>
