@@ -212,10 +212,14 @@ std::function<std::string()> ToolPart(const std::string& name) {
 
 // ---- the table -------------------------------------------------------------
 
-// A message box a step must show: on Windows read off the screen and
-// answered, on POSIX one line "<caption>: <text>" on standard error.
+// A window a step must show: on Windows found on the screen by its
+// caption, its text read off a screenshot, and answered with a key. A
+// message box is one line "<caption>: <text>" on standard error on POSIX; a
+// report window (the station check) has no POSIX form.
 struct Box {
   std::string caption, text;
+  std::string key = "Return";      // what answers it
+  bool isMessageBox = true;
 };
 
 // One run of a program, started as the host starts it: with the received
@@ -229,6 +233,7 @@ struct Step {
   std::string report;                     // the run report expected, "notes ids"; "" when not checked
   std::string written;                    // a file the run must write ("*.txt": some file of the folder); "" none
   Box box;                                // a box the run shows; none when its caption is empty
+  int posixExitCode = 0;                  // the POSIX program's (the Windows one always ends with 0)
 };
 
 struct Row {
@@ -238,6 +243,8 @@ struct Row {
   std::function<void(const Station&)> prepare = [](const Station&) {};
   // Checks a station after the last step (each side).
   std::function<void(const Station&)> check = [](const Station&) {};
+  // Files whose bytes differ between the builds by design, by normalised path.
+  std::set<std::string> notCompared = {};
 };
 
 const std::string kInbox = R"(C:\KESTRUM\mail\receive\N0CALL\)";
@@ -392,6 +399,19 @@ std::vector<Row> Rows() {
                     ini.erase(ini.find("[ignore]"));
                     WriteNative(station.Native(kIni), ini);
                   }});
+
+  // The station check, run by the operator in the host's folder: on
+  // Windows its report in a window. The sample station lacks only the
+  // archive checker; the report names where the engine's DLL lies on
+  // Windows, which POSIX has not.
+  const Box ostrelCheck{"Ostrel station check: 1 problem", "SET-UP", "alt+F4", false};
+  const Box tamselCheck{"Tamsel station check: 1 problem", "SET-UP", "alt+F4", false};
+  rows.push_back({"OstrelCheck",
+                  {{&kOstrel, "", {}, "/check", "", R"(C:\KESTRUM\servers\receive\check.txt)", ostrelCheck, 1}},
+                  [](const Station&) {}, [](const Station&) {}, {"C:/KESTRUM/servers/receive/check.txt"}});
+  rows.push_back({"TamselCheck",
+                  {{&kTamsel, "", {}, "/check", "", R"(C:\KESTRUM\servers\bulls\check.txt)", tamselCheck, 1}},
+                  [](const Station&) {}, [](const Station&) {}, {"C:/KESTRUM/servers/bulls/check.txt"}});
   return rows;
 }
 
@@ -642,8 +662,9 @@ std::string AnswerBox(const Box& box, const std::string& rowName, const std::str
   const std::string screen = shots + "/" + rowName + ".png", crop = shots + "/" + rowName + "-box.png";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn
   RunCommand({"import", "-window", "root", screen}, folder, 30);
+  const bool small = std::atoi(at["WIDTH"].c_str()) < 400;  // a message box's few words
   RunCommand({"convert", screen, "-crop", at["WIDTH"] + "x" + at["HEIGHT"] + "+" + at["X"] + "+" + at["Y"], "+repage",
-              "-resize", "400%", "-colorspace", "Gray", crop},
+              "-resize", small ? "400%" : "200%", "-colorspace", "Gray", crop},
              folder, 30);
   const ProgramRun ocr = RunCommand({"tesseract", crop, "stdout"}, folder, 60);
   std::string problem;
@@ -651,7 +672,7 @@ std::string AnswerBox(const Box& box, const std::string& rowName, const std::str
     problem = "the box \"" + box.caption + "\" reads \"" + ocr.standardError + "\", not \"" + box.text + "\" (" + screen + ")";
 
   RunCommand({"xdotool", "windowfocus", "--sync", window}, folder, 10);
-  RunCommand({"xdotool", "key", "Return"}, folder, 10);
+  RunCommand({"xdotool", "key", box.key}, folder, 10);
   return problem;
 }
 
@@ -670,8 +691,8 @@ class ProgramTable : public StationTest, public ::testing::WithParamInterface<Ro
       Deliver(posix, step);
       ProgramRun run = RunProgram(step.program->posix, Arguments(step), tree.Root(),
                                   posix.Native(R"(C:\KESTRUM)"), kPinnedClock);
-      EXPECT_EQ(run.exitCode, 0) << "POSIX " << step.program->name << ": " << run.standardError;
-      if (!step.box.caption.empty()) {
+      EXPECT_EQ(run.exitCode, step.posixExitCode) << "POSIX " << step.program->name << ": " << run.standardError;
+      if (step.box.isMessageBox && !step.box.caption.empty()) {
         EXPECT_NE(run.standardError.find(step.box.caption + ": " + step.box.text), std::string::npos)
             << run.standardError;
       }
@@ -745,7 +766,12 @@ TEST_P(ProgramTable, SameFilesOnWindows) {
 
   RunPosix();
 
-  const std::vector<std::string> differences = Differences(Normalised(tree.Root(), posixBirths), Normalised(station.driveC, births));
+  std::map<std::string, std::string> posixFiles = Normalised(tree.Root(), posixBirths),
+                                     windowsFiles = Normalised(station.driveC, births);
+  for (const std::string& path : row.notCompared) {
+    EXPECT_TRUE(posixFiles.erase(path) && windowsFiles.erase(path)) << path << " on both stations";
+  }
+  const std::vector<std::string> differences = Differences(posixFiles, windowsFiles);
   std::string shown;
   for (std::size_t i = 0; i < differences.size() && i < 20; ++i) shown += "\n  " + differences[i];
   EXPECT_TRUE(differences.empty()) << "the stations differ after normalising:" << shown;
