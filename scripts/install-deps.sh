@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=("$@")
 if ((${#packages[@]} == 0)); then
-  packages=(cmake g++ make googletest libgtest-dev libgmock-dev libzip-dev zip pkg-config)
+  packages=(cmake g++ make googletest libgtest-dev libgmock-dev libzip-dev zip pkg-config strace)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,48 @@
+// The crash table: a built server program is killed right before each of
+// its file-changing system calls in turn (strace's fault injection delivers
+// SIGKILL as the call is entered), the host then runs the same message
+// again, and the station is compared with one after an uninterrupted run.
+//
+// The host is played as it works: after every run, killed or not, it reads
+// the run report, takes the notes it counts and moves its message id on by
+// the ids it counts; the run after a kill gets the id that follows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CrashScenario {
+  std::string name;
+  std::string program;        // the built program
+  std::string station;        // a prepared station (the folder that drive C maps to)
+  std::string message;        // the host path handed over, e.g. C:\KESTRUM\mail\bulls\b.txt
+  std::string report;         // the run report below the station folder, e.g. KESTRUM/servers/bulls/Tamsel.rep
+  std::string firstId = "KR0041";
+};
+
+// What the kills left once the same message was run again, one count per
+// kind of damage; a kill point may show several kinds, or none (clean).
+struct CrashRow {
+  int kills = 0;
+  int clean = 0;
+  int truncated = 0;   // a file visible under its final name holds less than it should
+  int duplicated = 0;  // something is there more often than after one run (a message, a log line, ids, parts)
+  int missing = 0;     // something one run makes is not there (or the message is not handled)
+  int blocked = 0;     // a leftover that stays: engine work files, a stray file in an operator's folder, work files
+  int other = 0;       // any other difference (names, contents)
+  std::vector<std::string> details;  // what was found, per kill point
+};
+
+// The clock every run of the table sees, standing still.
+extern const char kCrashClock[];
+
+// Runs the scenario's program on a copy of its station, untraced, as the
+// host would start it; returns what the runner reported (empty when fine).
+std::string RunUntraced(const CrashScenario& scenario, const std::string& root, const std::string& id);
+
+// Every kill point of the scenario, killed and run again, in parallel on
+// `workers` copies at a time.
+CrashRow RunCrashTable(const CrashScenario& scenario, int workers);
+
+// The table's line for a scenario.
+std::string FormatRow(const std::string& name, const CrashRow& row);
