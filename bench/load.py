@@ -7,7 +7,9 @@ outgoing and incoming folders hold FILES older messages each. On each, RUNS
 messages ("/ack", a plain one and "/REQINFO" in turn) go through Ostrel one
 after another. Only the servers' own processes are measured: the cpu time
 (user + system) the kernel accounts to each finished run (wait4), so that
-neither this script nor the shell counts. Then a mixed stream of STREAM
+neither this script nor the shell counts; the wall time of the runs is
+printed beside it (a run waits for the disk when it puts what it wrote
+there before moving it into place). Then a mixed stream of STREAM
 personal messages and bulletins goes through Ostrel and Tamsel on the full
 station, and the cpu time per message of each block of a hundred is printed,
 to show that it stays flat as the folders fill. Last, a "/REQFIL" for a
@@ -23,6 +25,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OSTREL = os.path.join(HERE, "build", "bin", "ostrel")
@@ -46,13 +49,18 @@ def make_station(folder, older):
                 f.write(b"P\r\nN1ABC\r\n")
 
 
+WALL = [0.0]  # wall seconds of every run so far
+
+
 def run(program, station, path):
     """Runs a server on one message; returns its cpu seconds."""
     env = dict(os.environ, KESTRUM_DRIVES="C=" + station)
+    started = time.monotonic()
     pid = os.posix_spawn(program, [program, path, "KR0041"], env,
                          file_actions=[(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
                                        (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)])
     _, status, usage = os.wait4(pid, 0)
+    WALL[0] += time.monotonic() - started
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("%s failed" % program)
     return usage.ru_utime + usage.ru_stime
@@ -108,12 +116,15 @@ def main():
         # In turn, so that the machine's drift falls on both alike.
         for station in (empty, full):
             cost[station] = 0.0
+        WALL[0] = 0.0
         for i in range(runs):
             for station in (empty, full):
                 cost[station] += personal(station, i)
         print("Ostrel, %d runs: %.2f ms cpu a run on an empty station, %.2f ms with %d messages "
-              "a folder (%.2f times)" % (runs, 1000 * cost[empty] / runs, 1000 * cost[full] / runs,
-                                         files, cost[full] / cost[empty]))
+              "a folder (%.2f times); %.2f ms wall a run" % (runs, 1000 * cost[empty] / runs,
+                                                            1000 * cost[full] / runs, files,
+                                                            cost[full] / cost[empty],
+                                                            1000 * WALL[0] / (2 * runs)))
         print("Mixed stream of %d messages (two personal, then a bulletin) on the full station,"
               " cpu ms per message:" % stream)
         for block in range(stream // 100):
@@ -130,14 +141,15 @@ def main():
             cost[station] = 0.0
         send = os.path.join(full, "KESTRUM/mail/send")
         before = len(os.listdir(send))
+        WALL[0] = 0.0
         for i in range(requests):
             for station in (empty, full):
                 cost[station] += request(station)
         parts = (len(os.listdir(send)) - before) // requests
         print("Ostrel, %d requests for a file of %d bytes (%d messages each): %.1f ms cpu a run on "
-              "the empty station, %.1f ms on the full one (%.2f times)"
+              "the empty station, %.1f ms on the full one (%.2f times); %.1f ms wall a run"
               % (requests, big, parts, 1000 * cost[empty] / requests, 1000 * cost[full] / requests,
-                 cost[full] / cost[empty]))
+                 cost[full] / cost[empty], 1000 * WALL[0] / (2 * requests)))
 
 
 if __name__ == "__main__":

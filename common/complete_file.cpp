@@ -8,22 +8,22 @@ std::string CompleteFile::TemporaryPathFor(const std::string& path) {
   return path.substr(0, nameStart) + "~$" + path.substr(nameStart);
 }
 
-bool CompleteFile::Open(Platform& platform, const std::string& path, Kind kind) {
+bool CompleteFile::Open(Platform& platform, const std::string& path, const std::string& workPath) {
   Abandon();
   platform_ = &platform;
   path_ = path;
-  writing_ = kind == Kind::New ? path : TemporaryPathFor(path);
-  // A temporary left by a run that was killed is simply written over.
-  if (text_.Open(platform, writing_, kind == Kind::New ? FileMode::CreateNew : FileMode::Write))
-    return true;
+  writing_ = workPath.empty() ? TemporaryPathFor(path) : workPath;
+  if (text_.Open(platform, writing_, FileMode::Write)) return true;
   platform_ = nullptr;
   return false;
 }
 
-bool CompleteFile::Commit() {
+bool CompleteFile::Commit(bool sync) {
   if (!platform_) return false;
-  bool complete = text_.Close();
-  if (complete && writing_ != path_) complete = platform_->Rename(writing_, path_);
+  File* file = text_.Raw();
+  bool complete = file && !text_.Failed() && (!sync || file->Sync());
+  complete = text_.Close() && complete;
+  if (complete) complete = platform_->Rename(writing_, path_);
   if (!complete) platform_->Delete(writing_);
   platform_ = nullptr;
   return complete;

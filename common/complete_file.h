@@ -1,6 +1,8 @@
-// A file that is written completely or not at all, so that neither the host
-// nor a later run ever takes a half-written file for a whole one, and a file
-// it replaces stays whole until the new one is.
+// A file that replaces whatever has its name once it is complete, so that
+// neither the host nor a later run ever takes a half-written file for a
+// whole one, and the file it replaces stays whole until then. It is written
+// under a work name (in the station's work folder, or beside the file when
+// there is none), put on the disk, and then renamed over the file.
 #pragma once
 
 #include <string>
@@ -10,34 +12,28 @@
 
 class CompleteFile {
  public:
-  enum class Kind {
-    // A new file: created only when no file of that name is there, so that
-    // two programs never write into one file.
-    New,
-    // A file that replaces whatever has its name: written under a temporary
-    // name beside it and renamed over it once complete.
-    Replacing,
-  };
-
   CompleteFile() = default;
   ~CompleteFile();  // what was neither committed nor abandoned is abandoned
   CompleteFile(const CompleteFile&) = delete;
   CompleteFile& operator=(const CompleteFile&) = delete;
 
-  // False (nothing created) when the file can't be made, or for New when a
-  // file of that name exists.
-  bool Open(Platform& platform, const std::string& path, Kind kind);
+  // Starts writing the file for `path` under `workPath` ("~$<name>" beside
+  // the file when empty); a work file a killed run left is written over.
+  // False (nothing created) when the work file can't be made.
+  bool Open(Platform& platform, const std::string& path, const std::string& workPath = std::string());
   bool IsOpen() const { return text_.IsOpen(); }
   TextFile& Text() { return text_; }
   bool Write(const std::string& text) { return text_.Write(text); }
 
-  // Closes the file and, when every write and the close succeeded, puts it
-  // in place. Otherwise deletes what was written and returns false.
-  bool Commit();
+  // Closes the file and, when every write, the close and putting it on the
+  // disk succeeded, renames it over `path`. Otherwise deletes what was
+  // written and returns false. A file that says no more than its absence
+  // would after a power cut need not be put on the disk first (`sync`).
+  bool Commit(bool sync = true);
   // Deletes what was written.
   void Abandon();
 
-  // The temporary name under which a Replacing file is written.
+  // The temporary name beside a file.
   static std::string TemporaryPathFor(const std::string& path);
 
  private:

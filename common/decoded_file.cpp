@@ -1,7 +1,12 @@
 #include "common/decoded_file.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include "common/file_copy.h"
+#include "common/logged_line.h"
 #include "file_name_rule.h"
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
@@ -22,30 +27,58 @@ std::optional<std::string> FindSuccessName(Platform& platform, const std::string
   return std::nullopt;
 }
 
-FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
-                          const std::string& extractFolder, const std::string& name,
-                          bool overwrite, std::size_t block) {
-  FiledFile filed;
-  filed.target = hostRoot + "\\7decode\\" + name;
-  filed.folder = hostRoot + "\\7extract";
-  if (!overwrite && platform.Exists(filed.target)) {
-    filed.outcome = FiledFile::Outcome::LeftAsExisting;
-    return filed;
-  }
-  const std::string source = extractFolder + "\\" + name;
-  switch (CopyFileBytes(platform, source, filed.target, CompleteFile::Kind::Replacing, block)) {
+namespace {
+
+// FiledFile::Outcome in the record, in its order.
+const char* const kOutcomes[] = {"moved", "moved, copy kept", "left", "not opened", "not copied"};
+
+// Moves the file into 7decode: a rename where the two folders allow one,
+// else a copy that replaces the target only once whole.
+FiledFile::Outcome MoveIntoDecode(ServerRun& run, const std::string& source, const std::string& target,
+                                  std::size_t block) {
+  Platform& os = *run.platform;
+  if (os.Rename(source, target)) return FiledFile::Outcome::Moved;
+  // Neither a rename nor a copy can be made without the file or without
+  // the folder it goes to.
+  if (!os.Exists(source) || !os.Exists(target.substr(0, target.find_last_of('\\')))) return FiledFile::Outcome::NotOpened;
+  switch (CopyFileBytes(os, source, target, run.record.WorkPathFor(target), block)) {
     case CopyOutcome::Copied:
-      filed.outcome = platform.Delete(source) ? FiledFile::Outcome::Moved : FiledFile::Outcome::MovedCopyKept;
-      filed.folder = hostRoot + "\\7decode";
-      break;
+      return os.Delete(source) ? FiledFile::Outcome::Moved : FiledFile::Outcome::MovedCopyKept;
     case CopyOutcome::Missing:
     case CopyOutcome::NoTarget:
-      filed.outcome = FiledFile::Outcome::NotOpened;
-      break;
+      return FiledFile::Outcome::NotOpened;
     case CopyOutcome::Failed:
-      filed.outcome = FiledFile::Outcome::NotCopied;
       break;
   }
+  return FiledFile::Outcome::NotCopied;
+}
+
+}  // namespace
+
+FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std::string& extractFolder,
+                          const std::string& name, bool overwrite, std::size_t block) {
+  Platform& os = *run.platform;
+  FiledFile filed;
+  filed.target = hostRoot + "\\7decode\\" + name;
+  const std::string source = extractFolder + "\\" + name;
+  const int step = run.record.Next();
+  const RecordEntry* entry = run.record.Find(step, "filed");
+  if (entry && entry->done) {
+    for (int i = 0; i < 5; ++i)
+      if (entry->Field(0) == kOutcomes[i]) filed.outcome = static_cast<FiledFile::Outcome>(i);
+  } else if (entry) {
+    // Under way when an earlier run ended: finished now, once.
+    filed.outcome = os.Exists(source) ? MoveIntoDecode(run, source, filed.target, block) : FiledFile::Outcome::Moved;
+  } else if (!overwrite && os.Exists(filed.target)) {
+    filed.outcome = FiledFile::Outcome::LeftAsExisting;
+  } else {
+    run.record.Note(step, false, "filed", {}, true);
+    filed.outcome = MoveIntoDecode(run, source, filed.target, block);
+  }
+  if (!entry || !entry->done) run.record.Note(step, true, "filed", {kOutcomes[static_cast<int>(filed.outcome)]});
+  const bool inDecode =
+      filed.outcome == FiledFile::Outcome::Moved || filed.outcome == FiledFile::Outcome::MovedCopyKept;
+  filed.folder = hostRoot + (inDecode ? "\\7decode" : "\\7extract");
   return filed;
 }
 
@@ -53,10 +86,58 @@ std::string CopyKeptLine(const std::string& extractFolder, const std::string& na
   return "Couldn't delete - " + extractFolder + "\\" + name + ": a copy stays there as well\n";
 }
 
-bool AppendSevenPlusLog(Platform& platform, const std::string& hostRoot, const std::string& line) {
-  TextFile log;
-  return log.Open(platform, hostRoot + "\\7pluslog.txt", FileMode::Append) && log.Write(line) &&
-         log.Close();
+bool AppendSevenPlusLog(ServerRun& run, const std::string& hostRoot, const std::string& line) {
+  return AppendLineOnce(run, hostRoot + "\\7pluslog.txt", line);
+}
+
+namespace {
+
+// The files of a decode that a successful "-k" call of the engine removes:
+// the parts, the correction files, the error reports (BASE.7PL, BASE.Pxx,
+// BASE.COR, BASE.Cxx, BASE.ERR, BASE.Exx), and its index.
+void RemoveUsedFiles(Platform& os, const std::string& folder, const std::string& base) {
+  for (const FolderEntry& entry : os.ListFolder(folder, base + ".*")) {
+    const std::string extension = LowerAscii(entry.name.substr(base.size() + 1));
+    const bool numbered = extension.size() == 3 && (extension[0] == 'p' || extension[0] == 'c' || extension[0] == 'e') &&
+                          std::isxdigit(static_cast<unsigned char>(extension[1])) &&
+                          std::isxdigit(static_cast<unsigned char>(extension[2]));
+    if (!entry.isFolder && (numbered || extension == "7pl" || extension == "cor" || extension == "err" ||
+                            extension == "7ix"))
+      os.Delete(folder + "\\" + entry.name);
+  }
+}
+
+}  // namespace
+
+EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, const std::string& base,
+                            const std::string& marker, const std::function<EngineOutcome()>& call) {
+  Platform& os = *run.platform;
+  const int step = run.record.Next();
+  const RecordEntry* entry = run.record.Find(step, "engine");
+  EngineOutcome outcome;
+  if (entry && entry->done) {
+    outcome.kind = static_cast<EngineOutcome::Kind>(std::atoi(entry->Field(0).c_str()));
+    outcome.name = entry->Field(1);
+    return outcome;
+  }
+  // Under way when an earlier run ended: the engine may have finished and
+  // used up what it was given; its success line says so.
+  std::optional<std::string> left;
+  if (entry) {
+    left = FindSuccessName(os, extractFolder + "\\7plus.out", marker);
+    if (left && !os.Exists(extractFolder + "\\" + *left)) left.reset();
+  }
+  if (left) {
+    outcome = {EngineOutcome::Kind::Succeeded, *left, true};
+    RemoveUsedFiles(os, extractFolder, base);
+    os.Delete(extractFolder + "\\~$7plus.out");  // the report it was still writing
+  } else {
+    // On the disk before the engine runs: it changes what it is given.
+    run.record.Note(step, false, "engine", {}, true);
+    outcome = call();
+  }
+  run.record.Note(step, true, "engine", {std::to_string(static_cast<int>(outcome.kind)), outcome.name});
+  return outcome;
 }
 
 InFolder::InFolder(Platform& platform, const std::string& folder)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,7 @@ std::optional<std::string> FindSuccessName(Platform& platform, const std::string
 
 struct FiledFile {
   enum class Outcome {
-    Moved,          // copied whole into 7decode, removed from the extract folder
+    Moved,          // moved (or copied) whole into 7decode, gone from the extract folder
     MovedCopyKept,  // copied whole into 7decode; the received copy couldn't be removed
     LeftAsExisting, // 7decode holds one of that name and overwriting is off
     NotOpened,      // the file or the target couldn't be opened: nothing copied
@@ -30,20 +31,40 @@ struct FiledFile {
   std::string target;  // hostRoot\7decode\name
 };
 
-// Files the decoded file `name` from the extract folder into 7decode. A file
-// of its name there is replaced only once the copy is whole, and the
-// received copy goes only then.
-FiledFile FileDecodedFile(Platform& platform, const std::string& hostRoot,
-                          const std::string& extractFolder, const std::string& name,
-                          bool overwrite, std::size_t block);
+// Files the decoded file `name` from the extract folder into 7decode, as a
+// step of the run's record: moved whole (renamed, or where that can't be
+// done copied whole and then removed), replacing a file of its name there
+// only when `overwrite` says so. Done once in a run and its re-runs.
+FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std::string& extractFolder,
+                          const std::string& name, bool overwrite, std::size_t block);
 
 // The line that tells the operator (and the debug log) that the received
 // copy of a file filed into 7decode is still in the extract folder too.
 std::string CopyKeptLine(const std::string& extractFolder, const std::string& name);
 
-// Appends one line to 7pluslog.txt in the host root; false when it can't be
-// added.
-bool AppendSevenPlusLog(Platform& platform, const std::string& hostRoot, const std::string& line);
+// Appends one line to 7pluslog.txt in the host root, once in a run and its
+// re-runs; false when it can't be added.
+bool AppendSevenPlusLog(ServerRun& run, const std::string& hostRoot, const std::string& line);
+
+// What an engine call in the extract folder came to, as far as a run acts
+// on it.
+struct EngineOutcome {
+  enum class Kind { Nothing, Succeeded, ReportWritten, NothingWaiting };
+  Kind kind = Kind::Nothing;
+  std::string name;  // the decoded or corrected file's name (as the success line gives it)
+  bool leftByEarlierRun = false;  // taken from the success line of a call an earlier run made
+};
+
+// The engine call of a reception as a step of the run's record: `call`
+// runs the engine and tells what came of it. A re-run of the message after
+// a kill takes the outcome from the record (the engine has used up the
+// parts by then); when the earlier run ended during the call, from the
+// success line (holding `marker`) the engine left in the extract folder
+// when the file it names is there, and then removes what the engine was
+// removing when it ended (the files of `base` that a successful "-k" call
+// removes); else it calls the engine again.
+EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, const std::string& base,
+                            const std::string& marker, const std::function<EngineOutcome()>& call);
 
 // Changes into a folder for the engine and back when it goes. The engine
 // deletes files in whatever folder is current: callers run it only when

@@ -2,16 +2,18 @@
 
 #include "common/complete_file.h"
 
-ExtractOutcome ExtractEmbeddedFile(Platform& platform, TextFile& message,
-                                   const std::string& messagePath, int markerLine,
-                                   const std::string& target, const std::string& trailer) {
+namespace {
+
+ExtractOutcome Extract(ServerRun& run, TextFile& message, const std::string& messagePath, int markerLine,
+                       const std::string& target, const std::string& trailer) {
+  Platform& platform = *run.platform;
   message.Seek(0);
   std::string line;
   for (int number = 1; number <= markerLine; ++number)
     if (!message.ReadLine(line)) return ExtractOutcome::ReadFailed;
   if (platform.SameFile(target, messagePath)) return ExtractOutcome::IsTheMessage;
   CompleteFile out;
-  if (!out.Open(platform, target, CompleteFile::Kind::Replacing)) return ExtractOutcome::NotCreated;
+  if (!out.Open(platform, target, run.record.WorkPathFor(target))) return ExtractOutcome::NotCreated;
   // Lines are short: they go to disk in blocks, not one write each.
   constexpr std::size_t kBlock = 16384;
   std::string block;
@@ -29,4 +31,16 @@ ExtractOutcome ExtractEmbeddedFile(Platform& platform, TextFile& message,
   out.Write(block + trailer);
   if (message.Failed()) return ExtractOutcome::ReadFailed;  // the partial copy is abandoned
   return out.Commit() ? ExtractOutcome::Extracted : ExtractOutcome::NotWritten;
+}
+
+}  // namespace
+
+ExtractOutcome ExtractEmbeddedFile(ServerRun& run, TextFile& message, const std::string& messagePath,
+                                   int markerLine, const std::string& target, const std::string& trailer) {
+  const int step = run.record.Next();
+  const RecordEntry* entry = run.record.Find(step, "extracted");
+  if (entry && entry->done) return ExtractOutcome::Extracted;
+  const ExtractOutcome outcome = Extract(run, message, messagePath, markerLine, target, trailer);
+  if (outcome == ExtractOutcome::Extracted) run.record.Note(step, true, "extracted", {});
+  return outcome;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "common/server_run.h"
 #include "platform/text_file.h"
 
 enum class ExtractOutcome {
@@ -20,7 +20,8 @@ enum class ExtractOutcome {
 // `target`; a line holding both " stop_text." and " stop_7+." ends the copy
 // and is not copied. Then writes `trailer`. An older file of the target's
 // name is replaced only once the copy is whole; nothing is left of a copy
-// that failed.
-ExtractOutcome ExtractEmbeddedFile(Platform& platform, TextFile& message,
-                                   const std::string& messagePath, int markerLine,
-                                   const std::string& target, const std::string& trailer);
+// that failed. A step of the run's record: a file an earlier run of this
+// message extracted (which the engine may have used up since) is not
+// extracted again, and counts as Extracted.
+ExtractOutcome ExtractEmbeddedFile(ServerRun& run, TextFile& message, const std::string& messagePath,
+                                   int markerLine, const std::string& target, const std::string& trailer);

@@ -133,7 +133,7 @@ bool KeptFromWaitingParts(ServerRun& run, const HostEnvironment& env, const std:
                       waitingSender.c_str(), env.extractFolder.c_str(), notice.messagePath.c_str()) +
                notice.noteFooter);
     if (note.Finish()) {
-      ++run.notesPlaced;
+      CountNote(run);
       return true;
     }
   }

@@ -25,11 +25,11 @@ CopyOutcome AppendFileBytes(Platform& platform, const std::string& path, TextFil
 }
 
 CopyOutcome CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
-                          CompleteFile::Kind kind, std::size_t block) {
+                          const std::string& workPath, std::size_t block) {
   std::unique_ptr<File> source = platform.Open(from, FileMode::Read);
   if (!source) return CopyOutcome::Missing;
   CompleteFile target;
-  if (!target.Open(platform, to, kind)) return CopyOutcome::NoTarget;
+  if (!target.Open(platform, to, workPath)) return CopyOutcome::NoTarget;
   if (!Pump(*source, block, target.Text())) return CopyOutcome::Failed;  // abandoned
   return target.Commit() ? CopyOutcome::Copied : CopyOutcome::Failed;
 }

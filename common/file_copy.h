@@ -23,8 +23,8 @@ enum class CopyOutcome {
 CopyOutcome AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
                             std::size_t block = kCopyBlock);
 
-// Copies `from` to `to`, replacing `to` only once the copy is complete
-// (CompleteFile::Kind::Replacing), or to a new file that must not exist yet
-// (Kind::New). Nothing of a failed copy is left behind.
+// Copies `from` to `to` through `workPath` (see CompleteFile), replacing
+// `to` only once the copy is complete. Nothing of a failed copy is left
+// behind.
 CopyOutcome CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
-                          CompleteFile::Kind kind, std::size_t block = kCopyBlock);
+                          const std::string& workPath, std::size_t block = kCopyBlock);

@@ -1,5 +1,6 @@
-// A read-only File over bytes held in memory, for texts built into the
-// programs.
+// Files that are no files on disk: a read-only File over bytes held in
+// memory, for texts built into the programs, and one that takes every
+// write and keeps nothing.
 #pragma once
 
 #include <algorithm>
@@ -26,8 +27,29 @@ class MemoryFile : public File {
   std::int64_t Tell() override { return static_cast<std::int64_t>(position_); }
   std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
   bool Close() override { return true; }
+  bool Sync() override { return true; }
 
  private:
   std::string bytes_;
   std::size_t position_ = 0;
+};
+
+class DiscardFile : public File {
+ public:
+  bool Read(void*, std::size_t, std::size_t& got) override {
+    got = 0;
+    return true;
+  }
+  bool Write(const void*, std::size_t n) override {
+    size_ += static_cast<std::int64_t>(n);
+    return true;
+  }
+  bool Seek(std::int64_t position) override { return position >= 0; }
+  std::int64_t Tell() override { return size_; }
+  std::int64_t Size() override { return size_; }
+  bool Close() override { return true; }
+  bool Sync() override { return true; }
+
+ private:
+  std::int64_t size_ = 0;
 };

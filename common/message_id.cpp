@@ -1,5 +1,6 @@
 #include "common/message_id.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/complete_file.h"
@@ -32,15 +33,54 @@ void IncBid(ServerRun& run) {
   SetStatusLabel(run, "Inc BID");
   run.bid = NextBid(run.bid);
   ++run.idsUsed;
+  UpdateRunReport(run);
 }
 
-void WriteRunReport(ServerRun& run, const std::string& reportPath, const std::string& failureText) {
+namespace {
+
+// Writes the report with what this run adds to what the host already read.
+bool PutRunReport(ServerRun& run) {
+  const int notes = std::max(0, run.notesPlaced - run.notesReportedBefore);
+  const int ids = std::max(0, run.idsUsed - run.idsReportedBefore);
   CompleteFile report;
-  if (report.Open(*run.platform, reportPath, CompleteFile::Kind::Replacing)) {
-    report.Write(Format("%d\n%d\n", run.notesPlaced, run.idsUsed));
-    if (report.Commit()) return;
-  }
-  // The previous run's report must not be read as this run's.
-  run.platform->Delete(reportPath);
-  run.platform->ShowMessageBox(failureText, "Bad File", BoxIcon::None);
+  if (!report.Open(*run.platform, run.reportPath, run.record.WorkPathFor(run.reportPath))) return false;
+  report.Write(Format("%d\n%d\n", notes, ids));
+  // A report of nothing says what no report says, should it come back
+  // empty after a power cut: it need not wait for the disk.
+  if (!report.Commit(notes > 0 || ids > 0)) return false;
+  run.notesInReport = notes;
+  run.idsInReport = ids;
+  run.reportOnDisk = true;
+  return true;
+}
+
+}  // namespace
+
+void UpdateRunReport(ServerRun& run) {
+  if (run.reportPath.empty() || run.holdReport) return;
+  if (std::max(0, run.notesPlaced - run.notesReportedBefore) == run.notesInReport &&
+      std::max(0, run.idsUsed - run.idsReportedBefore) == run.idsInReport)
+    return;
+  PutRunReport(run);
+}
+
+void WriteRunReport(ServerRun& run) {
+  if (run.reportPath.empty()) return;
+  const bool current = run.reportOnDisk &&
+                       std::max(0, run.notesPlaced - run.notesReportedBefore) == run.notesInReport &&
+                       std::max(0, run.idsUsed - run.idsReportedBefore) == run.idsInReport;
+  if (current || PutRunReport(run)) return;
+  // An earlier report must not be read as this run's.
+  run.platform->Delete(run.reportPath);
+  run.platform->ShowMessageBox(run.reportFailure, "Bad File", BoxIcon::None);
+}
+
+bool ReadRunReport(Platform& platform, const std::string& path, int& notes, int& ids) {
+  TextFile report;
+  std::string first, second;
+  if (!report.Open(platform, path, FileMode::Read) || !report.ReadLine(first) || !report.ReadLine(second))
+    return false;
+  notes = ParseLeadingInt(first);
+  ids = ParseLeadingInt(second);
+  return true;
 }

@@ -12,9 +12,19 @@
 // significant digits starts again at KR0001 without its old digits.
 std::string NextBid(const std::string& bid);
 
-// Advances run.bid and counts the id as used (shows the "Inc BID" label).
+// Advances run.bid and counts the id as used (shows the "Inc BID" label);
+// the run report follows.
 void IncBid(ServerRun& run);
 
-// Writes "<notes>\n<ids>\n" to `reportPath`; when the file can't be created
-// shows a "Bad File" box with `failureText`.
-void WriteRunReport(ServerRun& run, const std::string& reportPath, const std::string& failureText);
+// The run report, "<notes>\n<ids>\n", is brought up to date whole (when it
+// changed): the host reads at every instant what the run has placed so far.
+// Nothing happens while the run has no report path.
+void UpdateRunReport(ServerRun& run);
+
+// The run report at the end of a run (unless it is on the disk as it
+// stands); when the file can't be created shows a "Bad File" box with the
+// run's failure text, and no report is left to be read as this run's.
+void WriteRunReport(ServerRun& run);
+
+// Reads a run report; false when there is none that reads as one.
+bool ReadRunReport(Platform& platform, const std::string& path, int& notes, int& ids);

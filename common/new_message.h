@@ -1,32 +1,46 @@
 // A new message file for the host (a P record to send or an N record for
-// the operator), named by the clock in one of the host's mail folders,
-// created exclusively and written completely or not at all.
+// the operator), written whole in the station's work folder and only then
+// moved into one of the host's mail folders under a name the clock gives
+// (FindFreeName), as one step of the run's record. A name another program
+// took meanwhile is never written over: the next free one is used.
 #pragma once
 
 #include <string>
 
-#include "common/complete_file.h"
 #include "common/hex_time.h"
+#include "common/placed_file.h"
 #include "common/server_run.h"
 
 class NewMessage {
  public:
-  // Finds a free name (FindFreeName) and creates the file. When another
-  // program created that name first, goes on to the next free one. False
-  // when the folder takes no new file; the debug log is the caller's.
+  // Starts the message; its name is chosen when it is finished. False when
+  // the work file can't be made; the debug log is the caller's.
   bool Create(ServerRun& run, const std::string& folder, NameForm form,
               NameExtensions tested = NameExtensions::Txt, const char* extension = ".txt");
   bool Write(const std::string& text) { return file_.Write(text); }
   TextFile& Text() { return file_.Text(); }
+  // The name it was placed under, once Finish succeeded.
   const FreeName& Name() const { return name_; }
-  // Closes the message; one that was not written completely is deleted, so
-  // that the host never sends half a message. True when it is complete.
+  // Puts the message in place under a free name; one that was not written
+  // completely is deleted instead, so that the host never sends half a
+  // message. True when it is in place (also when an earlier run of this
+  // message placed it: then nothing was written again).
   bool Finish();
   // Deletes the message: something that belongs in it could not be had.
   void Abandon() { file_.Abandon(); }
+  // An earlier run of this message placed it: what is written goes nowhere.
+  bool Replayed() const { return file_.Replayed(); }
+  // Finish failed because the message, written whole, could not be put
+  // into its folder (rather than because it was not written whole).
+  bool NotPlaced() const { return notPlaced_; }
 
  private:
   ServerRun* run_ = nullptr;
+  std::string folder_;
+  NameForm form_ = NameForm::SingleStep;
+  NameExtensions tested_ = NameExtensions::Txt;
+  const char* extension_ = ".txt";
   FreeName name_;
-  CompleteFile file_;
+  PlacedFile file_;
+  bool notPlaced_ = false;
 };

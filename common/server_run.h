@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_record.h"
 #include "common/seven_plus_engine.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,21 @@ struct ServerRun {
   HexTime lastUsedHexTime = 0;  // last value tried for a message file name
   std::vector<TakenNames> takenNames;  // what FindFreeName need not ask again
   bool showStatusLabels = false;  // Ostrel in debug mode titles its window per operation
+
+  // What the run has finished, and its work folder (servers\work).
+  RunRecord record;
+  // The run report, kept true after every record written: where it goes,
+  // the box when it can't be made, and what the host already read from
+  // the report of a killed earlier run of this message (this run's counts
+  // start from that run's).
+  std::string reportPath;
+  std::string reportFailure;
+  int notesReportedBefore = 0;
+  int idsReportedBefore = 0;
+  int notesInReport = -1;  // as last written (no report reads as 0 and 0); -1: unknown
+  int idsInReport = -1;
+  bool reportOnDisk = false;  // this run has written its report
+  bool holdReport = false;    // a writer of many messages brings it up to date once they are placed
 };
 
 // Why a run could do nothing at all: empty text when it could.
@@ -43,3 +59,6 @@ struct RunProblem {
 
 // Shows an operation's label as the status window's title when labels are on.
 void SetStatusLabel(ServerRun& run, const std::string& label);
+
+// Counts an operator note placed in the incoming folder.
+void CountNote(ServerRun& run);

@@ -1,24 +1,27 @@
 // One run at a time on a station. Ostrel and Tamsel share the extract
-// folder, the engine's report 7plus.out and the mail folders; two runs at
-// once would announce each other's files. Each run holds the lock file in
-// the host root from its start to its end; a second run waits for it.
+// folder, the engine's report 7plus.out, the work folder and the mail
+// folders; two runs at once would announce each other's files. Each run
+// holds the lock file in the host root from its start to its end; a second
+// run waits for it as long as it is held. The system frees the lock when
+// its holder ends, however it ends, so a run killed or cut off by a power
+// cut holds no station.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
 
 constexpr const char* kStationLockName = "servers.lck";
-// A run holds the station for seconds (the archive checker's waits are the
-// longest part); a holder still there after this is taken to hang.
-constexpr int kStationLockWaitMs = 120000;
 constexpr int kStationLockPollMs = 100;
+// While it waits, a run says so this often.
+constexpr int kStationLockReportMs = 60000;
 
 struct StationLock {
-  std::unique_ptr<FileLock> held;  // none when the wait ran out or no lock file could be made
+  std::unique_ptr<FileLock> held;  // none when the lock file can't be used
   int waitedMs = 0;                // how long the run waited for another one
-  bool lockFileMissing = false;    // the lock file can't be made at all
+  std::string unusable;            // why the lock file can't be used
 
   // What the debug log should say about the lock; empty when nothing is
   // worth saying (taken at once).
@@ -26,6 +29,10 @@ struct StationLock {
 };
 
 // Takes the station's lock "<hostRoot>\servers.lck", waiting while another
-// run holds it, at most kStationLockWaitMs. When the wait runs out the run
-// goes on without the lock: an answer late or mixed is better than none.
-StationLock LockStation(Platform& platform, const std::string& hostRoot);
+// run holds it. Every minute of waiting `waiting` is told a line saying so,
+// with the likely cause (who holds it, as the holder wrote it: the holder
+// writes it with FileLock::Describe). A lock file that can't be made,
+// opened or locked ends the attempt at once (`unusable` says why): a run
+// must not go on unlocked.
+StationLock LockStation(Platform& platform, const std::string& hostRoot,
+                        const std::function<void(const std::string& line)>& waiting);

@@ -42,6 +42,10 @@ class File {
   // Closes the file; false when the system reports that written data may
   // not have reached the disk. Nothing may be called after it.
   virtual bool Close() = 0;
+  // Puts what was written on the disk itself (fsync, FlushFileBuffers), so
+  // that a file moved into place afterwards can't come back empty after a
+  // power cut. False when the disk refused.
+  virtual bool Sync() = 0;
 };
 
 // Held while a program works on the station; released when destroyed (and
@@ -49,6 +53,28 @@ class File {
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // Writes a line saying who holds the lock into the lock file, for a run
+  // that waits to read (the lock file stays readable while held).
+  virtual bool Describe(const std::string& holder) = 0;
+};
+
+// What came of trying to take a lock.
+struct LockAttempt {
+  enum class State {
+    Held,      // taken: `lock` holds it
+    Busy,      // another process holds it
+    Unusable,  // the lock file can't be made, opened or locked: `why` says why
+  };
+  State state = State::Unusable;
+  std::unique_ptr<FileLock> lock;
+  std::string why;
+};
+
+// What came of moving a file to a name that must be free.
+enum class PlaceOutcome {
+  Placed,  // the file has the new name; the old one is gone
+  Taken,   // a file of that name (in any letter case) is there: nothing moved
+  Failed,  // the system refused: nothing moved
 };
 
 // A program started by StartHidden, as far as its starter needs it. It is
@@ -103,11 +129,16 @@ class Platform {
   // Gives a file another name in the same or another folder of the same
   // drive, replacing a file of the new name.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // Gives a file a new name in the same or another folder of the same
+  // drive, only when no file has that name: the move and the test are one
+  // step, so that a file another program put there first is never
+  // replaced.
+  virtual PlaceOutcome PlaceNew(const std::string& from, const std::string& to) = 0;
   // True when both paths name one existing file, however they are spelled.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Takes the exclusive lock of a lock file (created when missing) without
-  // waiting: none when another process holds it or the file can't be made.
-  virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
+  // waiting. The system frees it when the holder ends, however it ends.
+  virtual LockAttempt TryLock(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
   // Whether this process may create files in an existing folder, found out
   // without creating one (the station check writes nothing but its

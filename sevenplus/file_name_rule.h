@@ -19,7 +19,9 @@
 //   * not a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$,
 //     CONOUT$, CLOCK$), whatever extension follows;
 //   * a usable base name: something before the first dot, and not the
-//     engine's report "7plus.out".
+//     engine's report "7plus.out";
+//   * not a work name: "~$" at its start marks a file the engine or the
+//     servers are still writing.
 #ifndef SEVENPLUS_FILE_NAME_RULE_H
 #define SEVENPLUS_FILE_NAME_RULE_H
 

@@ -12,8 +12,8 @@ namespace {
 // Files the decoded file; returns the folder it lies in afterwards.
 std::string FileIt(TamselRun& run, const std::string& name, TextFile& note) {
   const std::string& root = run.env.hostRoot;
-  const FiledFile filed = FileDecodedFile(run.Os(), root, run.env.extractFolder, name,
-                                          run.flags.overwriteDecoded, kTamselCopyBlock);
+  const FiledFile filed =
+      FileDecodedFile(run, root, run.env.extractFolder, name, run.flags.overwriteDecoded, kTamselCopyBlock);
   const std::string time = DayMonthYearTime(run.Os().Now());
   const std::string upper = UpperAscii(name);
   std::string logLine;
@@ -45,7 +45,7 @@ std::string FileIt(TamselRun& run, const std::string& name, TextFile& note) {
       }
       break;
   }
-  if (!logLine.empty() && !AppendSevenPlusLog(run.Os(), root, logLine))
+  if (!logLine.empty() && !AppendSevenPlusLog(run, root, logLine))
     TamselLog(run, "Couldn't add to 7pluslog.txt: " + logLine);
   return filed.folder;
 }
@@ -90,7 +90,8 @@ bool WriteTamselSuccessNote(TamselRun& run, const std::string& name, ListingEnd 
   } else {
     const std::string folder = FileIt(run, name, note.Text());
     const std::size_t dot = name.find('.');
-    if (dot != std::string::npos && EqualsIgnoringCase(name.substr(dot), ".ZIP")) {
+    // A note an earlier run placed needs no listing.
+    if (dot != std::string::npos && EqualsIgnoringCase(name.substr(dot), ".ZIP") && !note.Replayed()) {
       ListArchiveInNote(run, name, folder, note.Text(), logDeletingAndCalling);
       if (listingEnd == ListingEnd::LineEnds) note.Write("\n\n");
     }
@@ -100,6 +101,6 @@ bool WriteTamselSuccessNote(TamselRun& run, const std::string& name, ListingEnd 
     TamselLog(run, "Couldn't write the note for " + name + " completely\n");
     return false;
   }
-  ++run.notesPlaced;
+  CountNote(run);
   return true;
 }

@@ -45,7 +45,7 @@ bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
     noted = note.Finish();
   }
   if (noted)
-    ++run.notesPlaced;
+    CountNote(run);
   else
     TamselLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
 
@@ -72,7 +72,7 @@ bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
   const std::string line = Format("%s - [ ERROR ]7EXTRACT\\%s, bulletin from %s.\n",
                                   DayMonthYearTime(run.Os().Now()).c_str(),
                                   UpperAscii(run.sevenPlusName).c_str(), run.header.from.c_str());
-  if (!AppendSevenPlusLog(run.Os(), run.env.hostRoot, line)) TamselLog(run, "Couldn't add to 7pluslog.txt: " + line);
+  if (!AppendSevenPlusLog(run, run.env.hostRoot, line)) TamselLog(run, "Couldn't add to 7pluslog.txt: " + line);
   return noted && (requested || !toSender);
 }
 
@@ -85,26 +85,35 @@ bool DoBull7(TamselRun& run) {
     return false;
   }
   const std::string base = BaseName(run.sevenPlusName);
-  const std::string commandLine = "-k -Q " + base;
-  TamselLog(run, Format("7+ command line - %s\n", commandLine.c_str()));
-  const int result = run.engine->Do7plus(commandLine);
-
   const std::string reportPath = run.env.extractFolder + "\\" + base + ".ERR";
   const std::string outPath = run.env.extractFolder + "\\7plus.out";
-  bool complete = true;
-  if (run.Os().Exists(reportPath)) {
-    TamselLog(run, "7plus returned " + SevenPlusResultText(result) + "Err file generated\n");
-    complete = RequestCorrection(run, reportPath);
-  } else if (run.Os().Exists(outPath)) {
-    if (run.flags.debug) {
-      TextFile log;
-      if (log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) {
-        log.Write("\n7+ returned -\n");
-        AppendFileBytes(run.Os(), outPath, log, kTamselCopyBlock);
+  const EngineOutcome outcome = RunEngineOnce(run, run.env.extractFolder, base, "Decoding successful!", [&] {
+    const std::string commandLine = "-k -Q " + base;
+    TamselLog(run, Format("7+ command line - %s\n", commandLine.c_str()));
+    const int result = run.engine->Do7plus(commandLine);
+    EngineOutcome found;
+    if (run.Os().Exists(reportPath)) {
+      TamselLog(run, "7plus returned " + SevenPlusResultText(result) + "Err file generated\n");
+      found.kind = EngineOutcome::Kind::ReportWritten;
+    } else if (run.Os().Exists(outPath)) {
+      if (run.flags.debug) {
+        TextFile log;
+        if (log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) {
+          log.Write("\n7+ returned -\n");
+          AppendFileBytes(run.Os(), outPath, log, kTamselCopyBlock);
+        }
       }
+      if (auto name = FindSuccessName(run.Os(), outPath, "Decoding successful!"))
+        found = {EngineOutcome::Kind::Succeeded, *name};
     }
-    if (auto name = FindSuccessName(run.Os(), outPath, "Decoding successful!"))
-      complete = WriteTamselSuccessNote(run, *name, ListingEnd::LineEnds, false);
+    return found;
+  });
+  if (outcome.leftByEarlierRun) TamselLog(run, "The engine had decoded " + outcome.name + " when the run was cut short\n");
+  bool complete = true;
+  if (outcome.kind == EngineOutcome::Kind::ReportWritten) {
+    complete = RequestCorrection(run, reportPath);
+  } else if (outcome.kind == EngineOutcome::Kind::Succeeded) {
+    complete = WriteTamselSuccessNote(run, outcome.name, ListingEnd::LineEnds, false);
   }
   run.Os().Delete(outPath);
   if (!inExtract.Leave()) TamselLog(run, "Couldn't change back from " + run.env.extractFolder + "\n");

@@ -11,15 +11,24 @@ bool DoBullCor(TamselRun& run, const std::string& name) {
   }
   const std::string& folder = run.env.extractFolder;
   const std::string base = BaseName(name);
-  bool complete = true;
-  if (run.Os().Exists(folder + "\\" + base + ".7mf") || run.Os().Exists(folder + "\\" + base + ".7pl")) {
+  // " successful!" takes a correction's success line and a decode's alike.
+  const EngineOutcome outcome = RunEngineOnce(run, folder, base, " successful!", [&] {
+    EngineOutcome found;
+    if (!run.Os().Exists(folder + "\\" + base + ".7mf") && !run.Os().Exists(folder + "\\" + base + ".7pl")) {
+      found.kind = EngineOutcome::Kind::NothingWaiting;
+      return found;
+    }
     const int result = run.engine->Do7plus("-k -Q " + name);
     TamselLog(run, "7plus returned " + SevenPlusResultText(result));
-    // " successful!" takes a correction's success line and a decode's alike.
     if (auto corrected = FindSuccessName(run.Os(), folder + "\\7plus.out", " successful!"))
-      complete = WriteTamselSuccessNote(run, *corrected, ListingEnd::Nothing, true);
-    run.Os().Delete(folder + "\\7plus.out");
-  }
+      found = {EngineOutcome::Kind::Succeeded, *corrected};
+    return found;
+  });
+  if (outcome.leftByEarlierRun) TamselLog(run, "The engine had corrected " + outcome.name + " when the run was cut short\n");
+  bool complete = true;
+  if (outcome.kind == EngineOutcome::Kind::Succeeded)
+    complete = WriteTamselSuccessNote(run, outcome.name, ListingEnd::Nothing, true);
+  if (outcome.kind != EngineOutcome::Kind::NothingWaiting) run.Os().Delete(folder + "\\7plus.out");
   run.Os().Delete(folder + "\\" + name);
   if (!inExtract.Leave()) TamselLog(run, "Couldn't change back from " + run.env.extractFolder + "\n");
   return complete;

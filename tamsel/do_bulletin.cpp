@@ -4,6 +4,7 @@
 #include "common/embedded_file.h"
 #include "common/extract_folder.h"
 #include "common/message_id.h"
+#include "common/run_start.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
 #include "file_name_rule.h"
@@ -39,7 +40,7 @@ bool FindHostRootAndStation(TamselRun& run) {
   return true;
 }
 
-void LogStart(TamselRun& run, const StationLock& lock) {
+void LogStart(TamselRun& run, const StationLock& lock, const std::vector<std::string>& startLines) {
   std::string words;
   for (const std::string& word : run.commandWords) words += word + " ";
   const auto yes = [](bool flag) { return flag ? "True" : "False"; };
@@ -50,7 +51,9 @@ void LogStart(TamselRun& run, const StationLock& lock) {
                             yes(run.flags.keepBulletin), yes(run.flags.overwriteDecoded)) +
                      Format("Users (sysop) callsign as %s\n", run.env.ownCall.c_str()) +
                      Format("Human Mode = %s\n", run.env.humanModeValue.c_str()) + lock.Report());
+  for (const std::string& line : startLines) TamselLog(run, line);
 }
+
 
 // Looks through the body for the first marker line; notes an automatic
 // 7PLUS server on the way.
@@ -110,7 +113,7 @@ bool StopLineName(TamselRun& run, TextFile& bulletin, std::string& name, std::st
 bool Extract(TamselRun& run, TextFile& bulletin, int linesBefore) {
   const std::string target = run.env.extractFolder + "\\" + run.sevenPlusName;
   const std::string trailer = Format("\n\nSender - %s\n", run.header.from.c_str());
-  switch (ExtractEmbeddedFile(run.Os(), bulletin, run.BulletinPath(), linesBefore + 1, target, trailer)) {
+  switch (ExtractEmbeddedFile(run, bulletin, run.BulletinPath(), linesBefore + 1, target, trailer)) {
     case ExtractOutcome::Extracted:
       return true;
     case ExtractOutcome::IsTheMessage:
@@ -209,6 +212,51 @@ void ReadBulletinSender(const std::string& firstLine, MessageHeader& header) {
   header.fromBbs.clear();
 }
 
+namespace {
+
+// Everything the run does while it holds the station.
+void DoBulletinLocked(TamselRun& run, const StationLock& lock) {
+  run.reportPath = run.env.serverFolder + "\\Tamsel.rep";
+  run.reportFailure = "Cant open file servers\\bulls\\Tamsel.rep";
+  std::vector<std::string> startLines;
+  std::string why;
+  const RunStart start = BeginRun(run, *lock.held, run.env.hostRoot, "tamsel", run.BulletinPath(), startLines, why);
+  LogStart(run, lock, startLines);
+  if (start == RunStart::MessageMissing) {
+    run.problem = "can't open the bulletin " + run.BulletinPath();
+    run.problemPath = run.BulletinPath();
+    return;
+  }
+  if (start == RunStart::Unsafe) {
+    TamselLog(run, "The run can't be made safe (" + why + "): nothing done, the bulletin stays where it is\n");
+    run.problem = why + ": nothing done, the bulletin stays where it is";
+    return;
+  }
+  FormTamselMailFolders(run.env);
+
+  TextFile bulletin;
+  bool handled = false;
+  if (bulletin.Open(run.Os(), run.BulletinPath(), FileMode::Read)) {
+    std::string first;
+    bulletin.ReadLine(first);
+    ReadBulletinSender(first, run.header);
+    handled = HandleBody(run, bulletin);
+    bulletin.Close();
+    if (!handled) TamselLog(run, "The bulletin stays where it is\n");
+  } else {
+    TamselLog(run, "The bulletin can't be opened any more: nothing done\n");
+  }
+  WriteRunReport(run);
+  // The bulletin goes last, and only once everything made from it is
+  // written: until then a run cut short is finished by the next run of it.
+  if (handled && !run.flags.keepBulletin && run.Os().Exists(run.BulletinPath()) &&
+      !run.Os().Delete(run.BulletinPath()))
+    TamselLog(run, "Couldn't delete " + run.BulletinPath() + "\n");
+  EndRun(run);
+}
+
+}  // namespace
+
 void DoBulletin(TamselRun& run) {
   if (run.commandWords.empty()) return;
   if (EqualsIgnoringCase(run.BulletinPath(), "/info")) {
@@ -217,33 +265,17 @@ void DoBulletin(TamselRun& run) {
   }
   // Absolute from the start: the run changes folders on its way.
   run.commandWords[0] = run.Os().AbsolutePath(run.BulletinPath());
-  TextFile bulletin;
-  if (!bulletin.Open(run.Os(), run.BulletinPath(), FileMode::Read)) {
-    run.problem = "can't open the bulletin " + run.BulletinPath();
-    run.problemPath = run.BulletinPath();
-    return;
-  }
-  bulletin.Close();
   if (!FindHostRootAndStation(run)) return;
-  const StationLock lock = LockStation(run.Os(), run.env.hostRoot);
-  LogStart(run, lock);
   run.bid = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
-  FormTamselMailFolders(run.env);
 
-  if (bulletin.Open(run.Os(), run.BulletinPath(), FileMode::Read)) {
-    std::string first;
-    bulletin.ReadLine(first);
-    ReadBulletinSender(first, run.header);
-    const bool handled = HandleBody(run, bulletin);
-    bulletin.Close();
-    // A bulletin is deleted only once everything made from it is written.
-    if (handled && !run.flags.keepBulletin && !run.Os().Delete(run.BulletinPath()))
-      TamselLog(run, "Couldn't delete " + run.BulletinPath() + "\n");
-    if (!handled) TamselLog(run, "The bulletin stays where it is\n");
-  } else {
-    TamselLog(run, "The bulletin can't be opened any more: nothing done\n");
+  const RunProblem problem = HoldStation(
+      run, run.env.hostRoot, run.BulletinPath(), run.env.serverFolder + "\\Tamsel.rep", "bulletin",
+      [&run](const std::string& line) { TamselLog(run, line); }, nullptr,
+      [&](const StationLock& lock) { DoBulletinLocked(run, lock); });
+  if (!problem.text.empty()) {
+    run.problem = problem.text;
+    run.problemPath = problem.missingPath;
   }
-  WriteRunReport(run, run.env.serverFolder + "\\Tamsel.rep", "Cant open file servers\\bulls\\Tamsel.rep");
 }
 
 void DoTamselInfo(TamselRun& run, const std::string& folder) {
@@ -251,7 +283,7 @@ void DoTamselInfo(TamselRun& run, const std::string& folder) {
   const std::string footer = LongFooter(ServerProgram::Tamsel);
   const std::string credit = footer.substr(footer.find('\n') + 1);
   CompleteFile info;
-  if (info.Open(run.Os(), path, CompleteFile::Kind::Replacing)) {
+  if (info.Open(run.Os(), path)) {
     info.Write("Tamsel is a part of Ostrel\n\nWritten by the Ostrel authors as free software for Kestrum stations.\n" +
                credit + "\n");
     if (info.Commit()) return;

@@ -57,6 +57,8 @@ void StationTest::PrepareRun(RunContext& run) {
   ASSERT_EQ(ReadOstrelSettings(platform, run.env.serverFolder, run.settings), SettingsOutcome::Read);
   run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
   run.bid = "KR0041";
+  tree.MakeFolder("KESTRUM/servers/work");
+  run.record.UseFolder(*run.platform, "C:\\KESTRUM\\servers\\work");
   OpenLanguageFile(run);
 }
 

@@ -38,8 +38,8 @@ class StationTest : public ::testing::Test {
   std::string RunTamsel(const std::string& commandLine);
 
   // Fills a run as the driver has it once it has read the header of a
-  // message from N1ABC (at N9XYZ.#NE) to N0CALL: folders, settings, the
-  // language file, the id KR0041.
+  // message from N1ABC (at N9XYZ.#NE) to N0CALL: folders, the work folder,
+  // settings, the language file, the id KR0041.
   void PrepareRun(RunContext& run);
 
   // Switches the station's debug log on.

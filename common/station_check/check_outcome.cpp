@@ -13,7 +13,7 @@ CheckOutcome FinishCheck(Platform& platform, const CheckReport& report, const st
   outcome.problems = report.Problems();
   outcome.reportPath = path;
   CompleteFile file;
-  outcome.written = file.Open(platform, path, CompleteFile::Kind::Replacing) && file.Write(outcome.text) &&
+  outcome.written = file.Open(platform, path) && file.Write(outcome.text) &&
                     file.Commit();
   return outcome;
 }

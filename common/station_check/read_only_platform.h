@@ -41,9 +41,11 @@ class ReadOnlyPlatform : public Platform {
   bool Exists(const std::string& path) override { return inner_.Exists(path); }
   bool Delete(const std::string&) override { return false; }
   bool Rename(const std::string&, const std::string&) override { return false; }
+  PlaceOutcome PlaceNew(const std::string&, const std::string&) override { return PlaceOutcome::Failed; }
   bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
-  // Locks a lock file that is there; never makes one.
-  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
+  // Locks a lock file that is there; never makes one (one that isn't there
+  // is unusable here).
+  LockAttempt TryLock(const std::string& path) override;
   bool CreateFolder(const std::string&) override { return false; }
   bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
   bool RemoveFolder(const std::string&) override { return false; }
@@ -56,10 +58,6 @@ class ReadOnlyPlatform : public Platform {
   bool SetCurrentFolder(const std::string&) override { return false; }
   char CurrentDrive() override { return inner_.CurrentDrive(); }
   bool SetCurrentDrive(char) override { return false; }
-
-  // Opens a file for reading and writing without making or changing it, to
-  // learn whether a run could: true when it opened.
-  bool CouldOpenForWriting(const std::string& path);
 
  private:
   Platform& inner_;

@@ -201,9 +201,15 @@ void NowReport::WaitingForCorrection(const std::string& base, const Group& group
     const std::string why = !index ? (group.index ? " has an index " + group.index->name + " that can't be read."
                                                   : " has no index " + base + ".7IX beside it.")
                                    : " is not as long as its index " + group.index->name + " says.";
-    report_.Problem(InExtract(metafile) + why,
-                    "The engine refuses every later part and every correction file of " + base +
-                        ", so that file can never be completed, and nobody is told.",
+    // A metafile alone is what a call cut short while writing it leaves:
+    // the engine removes it at its next call for that file.
+    const std::string effect =
+        !index && !group.index
+            ? "A run was cut short while the engine wrote it; the engine removes it when the next part or "
+              "correction file of " + base + " comes, and decodes from the parts that are there."
+            : "The engine refuses every later part and every correction file of " + base +
+                  ", so that file can never be completed, and nobody is told.";
+    report_.Problem(InExtract(metafile) + why, effect,
                     "Delete " + InExtract(base + ".7MF") + " and " + InExtract(base + ".7IX") +
                         " and ask the sender to send the file again.");
     return;

@@ -143,18 +143,19 @@ LockState CheckStationLock(ReadOnlyPlatform& platform, CheckReport& report, cons
     return LockState::NotThere;
   }
   const std::string unusable =
-      "Each run of Ostrel and Tamsel first waits in vain for the station's lock, and then can't "
-      "keep other runs out while it works, so that two runs may mix up their files.";
+      "Each run of Ostrel and Tamsel stops at once, since it can't keep other runs out while it "
+      "works: no message is answered, each stays where it is.";
   if (IsFolderPath(platform, path)) {
     report.Problem("The station's lock file " + path + " is a folder.", unusable,
                    "Remove the folder " + path + "; the next run makes the file.");
     return LockState::Unusable;
   }
-  if (platform.TryLock(path)) {  // let go at once
+  const LockAttempt attempt = platform.TryLock(path);  // let go at once
+  if (attempt.state == LockAttempt::State::Held) {
     report.Fine("The station's lock file " + path + " can be taken.");
     return LockState::Free;
   }
-  if (platform.CouldOpenForWriting(path) || !platform.Open(path, FileMode::Read)) return LockState::Held;
+  if (attempt.state == LockAttempt::State::Busy) return LockState::Held;
   report.Problem("The station's lock file " + path + " can't be opened for writing (it is "
                      "read-only, or belongs to another user).",
                  unusable, "Delete " + path + "; the next run makes it anew.");

@@ -165,6 +165,8 @@ void PrepareRun(RunContext& run) {
   run.commandWords = {kMessagePath, "KR0041"};
   run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
   run.bid = "KR0041";
+  run.Os().CreateFolder("C:\\KESTRUM\\servers\\work");
+  run.record.UseFolder(run.Os(), "C:\\KESTRUM\\servers\\work");
   OpenLanguageFile(run);
 }
 

@@ -25,14 +25,14 @@ std::string TimeLine(RunContext& run) {
 }
 
 void SevenPlusLog(RunContext& run, const std::string& line) {
-  if (!AppendSevenPlusLog(run.Os(), run.env.hostRoot, line))
+  if (!AppendSevenPlusLog(run, run.env.hostRoot, line))
     DebugLog(run, "Couldn't add to 7pluslog.txt: " + line);
 }
 
 std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile& note) {
   const std::string& root = run.env.hostRoot;
-  const FiledFile filed = FileDecodedFile(run.Os(), root, run.env.extractFolder, name,
-                                          run.settings.overwriteDecoded, kCopyBlock);
+  const FiledFile filed = FileDecodedFile(run, root, run.env.extractFolder, name, run.settings.overwriteDecoded,
+                                          kCopyBlock);
   const char* logForm = "%s - [SUCCESS] 7DECODE\\%s, personal mail from %s.\n";
   if (filed.outcome == FiledFile::Outcome::LeftAsExisting) {
     note.Write(Format("The file has been put in the %s\\7EXTRACT directory\n\n", root.c_str()));
@@ -58,13 +58,11 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
   return filed.outcome == FiledFile::Outcome::LeftAsExisting ? filed.folder : root + "\\7decode";
 }
 
-bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& name) {
-  const std::string reportPath = run.env.extractFolder + "\\7plus.out";
-  std::optional<std::string> found = FindSuccessName(run.Os(), reportPath, marker);
-  run.Os().Delete(reportPath);
-  if (!found) return false;
-  name = UpperAscii(*found);
-  return true;
+std::optional<std::string> FindSuccessLine(RunContext& run, const std::string& marker) {
+  const std::optional<std::string> found =
+      FindSuccessName(run.Os(), run.env.extractFolder + "\\7plus.out", marker);
+  if (!found) return std::nullopt;
+  return UpperAscii(*found);
 }
 
 bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
@@ -80,7 +78,8 @@ bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
   } else {
     std::string folder = PlaceDecodedFile(run, decodedName, note.Text());
     std::size_t dot = decodedName.find('.');
-    if (dot != std::string::npos && EqualsIgnoringCase(decodedName.substr(dot), ".ZIP")) {
+    // A note an earlier run placed needs no listing.
+    if (dot != std::string::npos && EqualsIgnoringCase(decodedName.substr(dot), ".ZIP") && !note.Replayed()) {
       note.Write(Format("Zip Message from %s @ %s\n\n", run.header.from.c_str(),
                         run.header.fromBbs.c_str()));
       ArchiveCheck check;
@@ -102,6 +101,6 @@ bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
     DebugLog(run, "Couldn't write the note for " + decodedName + " completely\n");
     return false;
   }
-  ++run.notesPlaced;
+  CountNote(run);
   return true;
 }

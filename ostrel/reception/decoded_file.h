@@ -2,6 +2,8 @@
 // 7PLUS log, the time line, and reading the engine's success line.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "common/decoded_file.h"
@@ -20,11 +22,10 @@ std::string TimeLine(RunContext& run);
 // added goes to the debug log.
 void SevenPlusLog(RunContext& run, const std::string& line);
 
-// Scans 7plus.out in the current extract folder for the first line holding
-// `marker` ("Decoding successful!") with a name between "'" and "',".
-// True with the name (upper case) when one is found. The report is
-// deleted afterwards.
-bool FindSuccessLine(RunContext& run, const std::string& marker, std::string& name);
+// The name (upper case) in the first line of 7plus.out in the extract
+// folder that holds `marker` ("Decoding successful!") with a name between
+// "'" and "',"; none when there is no such line.
+std::optional<std::string> FindSuccessLine(RunContext& run, const std::string& marker);
 
 // The note for a finished file: its head, where it went, a ZIP archive's
 // listing, the footer. Shared by decoding and correcting. False when the

@@ -24,7 +24,7 @@ bool RequestCorrection(RunContext& run, const std::string& received, const std::
     noted = note.Finish();
   }
   if (noted)
-    ++run.notesPlaced;
+    CountNote(run);
   else
     DebugLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
 
@@ -63,25 +63,33 @@ bool Do7(RunContext& run) {
   InExtractFolder inExtract(run);
   if (!inExtract.Entered()) return false;
 
-  const std::string commandLine = "-k -Q " + base;
-  DebugLog(run, Format("do_7: called 7plus DLL with : %s\n", commandLine.c_str()));
-  ReopenDebugLog(run);
-  const int result = run.engine->Do7plus(commandLine);
-  if (run.debugLog.IsOpen()) {
-    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-    DebugLog(run, "Return:\n");
-    AppendFileBytes(run.Os(), run.env.extractFolder + "\\7plus.out", run.debugLog);
+  const EngineOutcome outcome = RunEngineOnce(run, run.env.extractFolder, base, "Decoding successful!", [&] {
+    const std::string commandLine = "-k -Q " + base;
+    DebugLog(run, Format("do_7: called 7plus DLL with : %s\n", commandLine.c_str()));
     ReopenDebugLog(run);
-  }
-
-  if (EqualsIgnoringCase(run.header.to, run.env.ownCall) &&
-      run.Os().Exists(run.env.extractFolder + "\\" + base + ".ERR"))
-    return RequestCorrection(run, received, base);
-
-  std::string decoded;
-  if (!FindSuccessLine(run, "Decoding successful!", decoded)) return true;
-  run.sevenPlusName = decoded;
-  bool complete = WriteSuccessNote(run, decoded);
+    const int result = run.engine->Do7plus(commandLine);
+    if (run.debugLog.IsOpen()) {
+      DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+      DebugLog(run, "Return:\n");
+      AppendFileBytes(run.Os(), run.env.extractFolder + "\\7plus.out", run.debugLog);
+      ReopenDebugLog(run);
+    }
+    EngineOutcome found;
+    if (EqualsIgnoringCase(run.header.to, run.env.ownCall) &&
+        run.Os().Exists(run.env.extractFolder + "\\" + base + ".ERR")) {
+      found.kind = EngineOutcome::Kind::ReportWritten;
+    } else if (std::optional<std::string> decoded = FindSuccessLine(run, "Decoding successful!")) {
+      found = {EngineOutcome::Kind::Succeeded, *decoded};
+    }
+    return found;
+  });
+  if (outcome.leftByEarlierRun) DebugLog(run, "The engine had decoded " + outcome.name + " when the run was cut short\n");
+  // A correction is asked for; 7plus.out stays as the engine left it.
+  if (outcome.kind == EngineOutcome::Kind::ReportWritten) return RequestCorrection(run, received, base);
+  run.Os().Delete(run.env.extractFolder + "\\7plus.out");
+  if (outcome.kind != EngineOutcome::Kind::Succeeded) return true;
+  run.sevenPlusName = UpperAscii(outcome.name);
+  bool complete = WriteSuccessNote(run, run.sevenPlusName);
   if (run.sendCompleteFileAck) complete = Do7Ack(run) && complete;
   return complete;
 }

@@ -1,3 +1,4 @@
+#include "common/decoded_file.h"
 #include "common/text_util.h"
 #include "ostrel/reception/decoded_file.h"
 #include "ostrel/reception/do_7_ack.h"
@@ -10,20 +11,30 @@ bool DoCor(RunContext& run, const std::string& name) {
   const std::string base = BaseName(name);
   const std::string& folder = run.env.extractFolder;
 
-  bool complete = true;
-  if (!run.Os().Exists(folder + "\\" + base + ".7mf") &&
-      !run.Os().Exists(folder + "\\" + base + ".7pl")) {
-    DebugLog(run, "7MF/7PL file not found\n");
-    run.Os().Delete(folder + "\\" + name);
-  } else {
+  const EngineOutcome outcome = RunEngineOnce(run, folder, base, "Correction successful!", [&] {
+    EngineOutcome found;
+    if (!run.Os().Exists(folder + "\\" + base + ".7mf") && !run.Os().Exists(folder + "\\" + base + ".7pl")) {
+      found.kind = EngineOutcome::Kind::NothingWaiting;
+      return found;
+    }
     const std::string commandLine = "-k -Q " + name;
     DebugLog(run, Format("do_cor: called 7plus with :\n%s\n", commandLine.c_str()));
     const int result = run.engine->Do7plus(commandLine);
     DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-    std::string corrected;
-    if (FindSuccessLine(run, "Correction successful!", corrected)) {
-      run.sevenPlusName = corrected;
-      complete = WriteSuccessNote(run, corrected);
+    if (std::optional<std::string> corrected = FindSuccessLine(run, "Correction successful!"))
+      found = {EngineOutcome::Kind::Succeeded, *corrected};
+    return found;
+  });
+  bool complete = true;
+  if (outcome.kind == EngineOutcome::Kind::NothingWaiting) {
+    DebugLog(run, "7MF/7PL file not found\n");
+    run.Os().Delete(folder + "\\" + name);
+  } else {
+    run.Os().Delete(folder + "\\7plus.out");
+    if (outcome.leftByEarlierRun) DebugLog(run, "The engine had corrected " + outcome.name + " when the run was cut short\n");
+    if (outcome.kind == EngineOutcome::Kind::Succeeded) {
+      run.sevenPlusName = UpperAscii(outcome.name);
+      complete = WriteSuccessNote(run, run.sevenPlusName);
       if (run.sendCompleteFileAck) complete = Do7Ack(run) && complete;
     }
   }

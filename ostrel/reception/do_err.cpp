@@ -5,6 +5,7 @@
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
+#include "common/operator_folder.h"
 #include "common/text_util.h"
 #include "ostrel/reception/reception.h"
 #include "ostrel/requests/file_catalogue.h"
@@ -77,24 +78,6 @@ ReportedOriginal ReadReportedOriginal(RunContext& run, const std::string& path) 
   return line.starts_with("7PLUS ") ? ParseReportLine(line) : ReportedOriginal{};
 }
 
-// A name the engine takes for one correction file: base.cor, base.c01 ...
-bool IsCorrectionFile(const std::string& lowerName) {
-  const std::size_t dot = lowerName.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = lowerName.substr(dot + 1);
-  return extension == "cor" || (extension.size() == 3 && extension[0] == 'c' &&
-                                std::isxdigit(static_cast<unsigned char>(extension[1])) &&
-                                std::isxdigit(static_cast<unsigned char>(extension[2])));
-}
-
-// The names in a folder, lower case, to tell afterwards what the engine made.
-std::set<std::string> NamesIn(RunContext& run, const std::string& folder) {
-  std::set<std::string> names;
-  for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
-    if (!entry.isFolder) names.insert(LowerAscii(entry.name));
-  return names;
-}
-
 // How the engine, which takes the system's own paths, reaches a file of the
 // extract folder; in quotes when it holds a blank.
 std::string EngineArgument(RunContext& run, const std::string& name) {
@@ -143,7 +126,16 @@ bool DoErr(RunContext& run, const std::string& name) {
   // Only a file the catalogue offers is answered from, and it is looked up
   // by the name the engine will use: not by what the line after the
   // marker says, nor by the report's 8.3 name when a long name follows it.
-  const ReportedOriginal original = ReadReportedOriginal(run, savedReport);
+  // The saved report is gone once answered: a run of the message after a
+  // kill reads what it said from the record.
+  ReportedOriginal original;
+  const int readStep = run.record.Next();
+  if (const RecordEntry* read = run.record.Find(readStep, "report read"); read && read->done) {
+    original = {read->Field(0), read->Field(1)};
+  } else {
+    original = ReadReportedOriginal(run, savedReport);
+    run.record.Note(readStep, true, "report read", {original.name83, original.lookUp});
+  }
   run.sevenPlusName = original.lookUp;
 
   const FileFolder source = FindFileFolder(run, run.sevenPlusName);
@@ -169,35 +161,49 @@ bool DoErr(RunContext& run, const std::string& name) {
   }
   // The engine writes its outputs here, in a folder of the operator's: only
   // what this call made is removed afterwards, and a file of the operator's
-  // that the engine would write over keeps it from running at all.
-  const std::set<std::string> before = NamesIn(run, folder);
+  // that the engine would write over keeps it from running at all. The
+  // record keeps which names were there before, so that whatever a run cut
+  // short left here is removed too, and nothing else.
   const std::string engineBase = LowerAscii(original.name83.substr(0, original.name83.rfind('.')));
-  const auto wouldBeWrittenOver = [&](const std::string& file) {
-    return file == "7plus.out" || (IsCorrectionFile(file) && BaseName(file) == engineBase);
-  };
-  if (std::any_of(before.begin(), before.end(), wouldBeWrittenOver)) {
-    DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
-                      ".cor or 7plus.out): no correction file made\n");
-    run.Os().Delete(savedReport);
-    ChangeBack(run, previousDrive, previousFolder);
-    return true;
-  }
-
-  const std::string commandLine = "-Q " + EngineArgument(run, base + ".err");
-  DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
-  DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
-  ReopenDebugLog(run);
-  const int result = run.engine->Do7plus(commandLine);
-  if (run.debugLog.IsOpen()) {
-    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-    DebugLog(run, "7PLUS returned :\n");
-    if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
-      DebugLog(run, "Error no return from 7PLUS\n");
-  }
-
+  const int step = run.record.Next();
+  const RecordEntry* entry = run.record.Find(step, kMadeIn);
+  std::set<std::string> before;
   std::vector<std::string> made;
-  for (const std::string& file : NamesIn(run, folder))
-    if (!before.count(file)) made.push_back(file);
+  if (entry && entry->done) {
+    before = SplitNames(entry->Field(2));
+    const std::set<std::string> madeNames = SplitNames(entry->Field(3));
+    made.assign(madeNames.begin(), madeNames.end());
+  } else {
+    if (entry) RemoveWhatTheEngineMade(run.Os(), folder, entry->Field(1), SplitNames(entry->Field(2)));
+    before = NamesIn(run.Os(), folder);
+    const auto wouldBeWrittenOver = [&](const std::string& file) { return IsEngineOutput(file, engineBase, false); };
+    if (std::any_of(before.begin(), before.end(), wouldBeWrittenOver)) {
+      DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
+                        ".cor or 7plus.out): no correction file made\n");
+      run.Os().Delete(savedReport);
+      ChangeBack(run, previousDrive, previousFolder);
+      run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), ""});
+      return true;
+    }
+    run.record.Note(step, false, kMadeIn, {folder, engineBase, JoinNames(before)}, true);
+
+    const std::string commandLine = "-Q " + EngineArgument(run, base + ".err");
+    DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
+    DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
+    ReopenDebugLog(run);
+    const int result = run.engine->Do7plus(commandLine);
+    if (run.debugLog.IsOpen()) {
+      DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+      DebugLog(run, "7PLUS returned :\n");
+      if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
+        DebugLog(run, "Error no return from 7PLUS\n");
+    }
+    std::set<std::string> madeNames;
+    for (const std::string& file : NamesIn(run.Os(), folder))
+      if (!before.count(file)) madeNames.insert(file);
+    made.assign(madeNames.begin(), madeNames.end());
+    run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), JoinNames(madeNames)});
+  }
   // base.cor first, then base.c01, base.c02 ...: the order they are applied in.
   std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
     const bool corA = a.size() > 4 && a.compare(a.size() - 4, 4, ".cor") == 0;
@@ -206,7 +212,7 @@ bool DoErr(RunContext& run, const std::string& name) {
   });
   bool complete = true;
   for (const std::string& file : made) {
-    if (IsCorrectionFile(file) && BaseName(file) == engineBase)
+    if (IsEngineOutput(file, engineBase, false) && file != "7plus.out")
       complete = SendCorrectionFile(run, folder, file) && complete;
   }
   for (const std::string& file : made) run.Os().Delete(folder + "\\" + file);

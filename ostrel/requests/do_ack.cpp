@@ -76,7 +76,7 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
   std::size_t caret = run.header.subject.find('^');
   if (caret != std::string::npos) run.header.subject[caret] = ' ';
   if (!created) {
-    run.Os().ShowMessageBox(reply.Name().path, "Bad File", BoxIcon::None);
+    run.Os().ShowMessageBox(run.env.sendFolder, "Bad File", BoxIcon::None);
     return;
   }
   reply.Write(Format(kind == AckKind::Ack ? "P\n%s\n%sAck: %s\n%s\n" : "P\n%s\n%sQsl: %s\n%s\n",
@@ -90,7 +90,9 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
     reply.Abandon();
   reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
   if (!reply.Finish()) {
-    DebugLog(run, "Couldn't write the acknowledgement " + reply.Name().path + " completely\n");
+    // Written whole but not taken by the send folder: as a reply that can't be created.
+    if (reply.NotPlaced()) run.Os().ShowMessageBox(run.env.sendFolder, "Bad File", BoxIcon::None);
+    DebugLog(run, "Couldn't write the acknowledgement for " + run.env.sendFolder + " completely\n");
     return;
   }
   IncBid(run);

@@ -70,7 +70,7 @@ void SendTooBig(RunContext& run, const std::string& name) {
   if (reply.Finish())
     IncBid(run);
   else
-    DebugLog(run, "Couldn't write the reply " + reply.Name().path + " completely\n");
+    DebugLog(run, "Couldn't write a reply for " + run.env.sendFolder + " completely\n");
   const std::string line = ReadLangValue(run, "");
   WriteOperatorNote(run, GetHexTime(run),
                     Format("Ostrel Problem report\n%s requested %s\n%s\n", run.header.from.c_str(),

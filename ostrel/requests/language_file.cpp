@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "common/hex_time.h"
-#include "common/complete_file.h"
 #include "common/memory_file.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
+#include "common/placed_file.h"
 #include "common/settings_reader.h"
 #include "common/text_util.h"
 
@@ -21,28 +21,33 @@ void FinishReply(RunContext& run, NewMessage& reply) {
   if (reply.Finish())
     IncBid(run);
   else
-    DebugLog(run, "Couldn't write the reply " + reply.Name().path + " completely\n");
+    DebugLog(run, "Couldn't write a reply for " + run.env.sendFolder + " completely\n");
 }
 
 }  // namespace
 
 void WriteOperatorNote(RunContext& run, HexTime value, const std::string& text) {
-  CompleteFile note;
-  std::string path;
-  for (;; ++value) {
-    path = run.env.receiveFolder + HexName(value) + ".txt";
-    if (note.Open(run.Os(), path, CompleteFile::Kind::New)) break;
-    if (!run.Os().Exists(path)) {
-      DebugLog(run, "Couldn't create the note " + path + "\n");
+  PlacedFile note;
+  if (!note.Begin(run)) {
+    DebugLog(run, "Couldn't create a note for " + run.env.receiveFolder + "\n");
+    return;
+  }
+  note.Write(NoteHead(run.header.to) + text + FooterFor(run));
+  if (!note.Seal()) {
+    DebugLog(run, "Couldn't write a note for " + run.env.receiveFolder + " completely\n");
+    return;
+  }
+  // Never over a file of that name: the next free value.
+  for (PlaceOutcome placed = PlaceOutcome::Taken; !note.Replayed() && placed != PlaceOutcome::Placed; ++value) {
+    const std::string path = run.env.receiveFolder + HexName(value) + ".txt";
+    placed = note.PlaceAt(path);
+    if (placed == PlaceOutcome::Failed) {
+      note.Abandon();
+      DebugLog(run, "Couldn't put the note " + path + " in place\n");
       return;
     }
   }
-  note.Write(NoteHead(run.header.to) + text + FooterFor(run));
-  if (!note.Commit()) {
-    DebugLog(run, "Couldn't write the note " + path + " completely\n");
-    return;
-  }
-  ++run.notesPlaced;
+  CountNote(run);
 }
 
 void OpenLanguageFile(RunContext& run) {
@@ -112,7 +117,8 @@ void DoError(RunContext& run, ProblemCode code, const std::string& request) {
       reply.Write(FooterFor(run));
       FinishReply(run, reply);
       const std::string note = ReadLangValue(run, "");
-      WriteOperatorNote(run, reply.Name().value,
+      // The reply's value, or now when there is no reply.
+      WriteOperatorNote(run, reply.Name().path.empty() ? HexTimeOf(run.Os().Now()) : reply.Name().value,
                         "Pellix Problem report\n" + note + (catalogue ? "\n\n" : "\n"));
       break;
     }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <set>
 
 #include "common/complete_file.h"
 #include "common/file_copy.h"
 #include "common/hex_time.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
+#include "common/placed_file.h"
 #include "common/text_util.h"
 
 namespace {
@@ -103,6 +106,18 @@ class PartSchedule {
   // The same part's next time, when the one found was taken meanwhile.
   HexTime Again() { return Search(time_); }
 
+  // The next part was placed at `time` by an earlier run of this message:
+  // the schedule goes on from there as it did then.
+  void Placed(HexTime time, int lastDays) {
+    if (run_.settings.spreadHours) alternator_ = (alternator_ + 1) % 2;
+    time_ = time;
+    lastDays_ = lastDays;
+  }
+  int LastDays() const { return lastDays_; }
+  // A part will be placed at `time`, before the next one is: its name is
+  // taken for the search of the next.
+  void Take(HexTime time) { taken_.insert(time); }
+
  private:
   HexTime Search(HexTime x) {
     for (;;) {
@@ -116,7 +131,7 @@ class PartSchedule {
       }
       if (run_.settings.spreadHours) x += AddHours(run_, x, alternator_);
       time_ = x;
-      if (!run_.Os().Exists(run_.env.sendFolder + HexName(x) + ".txt")) return x;
+      if (!taken_.count(x) && !run_.Os().Exists(run_.env.sendFolder + HexName(x) + ".txt")) return x;
     }
   }
 
@@ -125,35 +140,110 @@ class PartSchedule {
   int days_ = 0;         // the day offset of the part being placed
   int lastDays_ = 0;     // the day offset last applied
   int alternator_ = -1;  // 0 and 1 in turn when hour spreading is on
+  std::set<HexTime> taken_;  // the times of parts about to be placed
 };
 
-// Writes one part of a whole file at its scheduled time. True when the
-// message is complete.
-bool QueueWholeFilePart(RunContext& run, PartSchedule& schedule, const std::string& partPath,
-                        const std::string& partName, int count) {
-  HexTime time = schedule.Next();
-  CompleteFile message;
-  std::string path = run.env.sendFolder + HexName(time) + ".txt";
-  // Another program may take the name between the look and the creation.
-  while (!message.Open(run.Os(), path, CompleteFile::Kind::New)) {
-    if (!run.Os().Exists(path)) {
-      DebugLog(run, "Couldn't create " + path + ": part " + partName + " not sent\n");
-      return false;
+// A part of a whole file on its way to the send folder.
+struct WholeFilePart {
+  std::string path;  // the engine's part file
+  std::string name;
+  std::unique_ptr<PlacedFile> message;  // none when it could not be written
+  bool sealed = false;                  // written whole, with the id it takes
+  bool idUnused = false;                // written with its id, but not on the disk: the id goes unused
+  HexTime time = 0;                     // where the schedule puts it
+  int lastDays = 0;
+};
+
+// Writes the part's message whole in the work folder, carrying `bid`.
+void WriteWholeFilePart(RunContext& run, WholeFilePart& part, int count, const std::string& bid) {
+  part.message = std::make_unique<PlacedFile>();
+  if (!part.message->Begin(run)) {
+    part.message.reset();
+    DebugLog(run, "Couldn't create a message for " + run.env.sendFolder + ": part " + part.name + " not sent\n");
+    return;
+  }
+  if (part.message->Replayed()) return;
+  part.message->Write(Format("P\n%s\n%s\n7+ : %s/%02X\n%s\n", run.header.from.c_str(),
+                             run.header.fromBbs.c_str(), part.name.c_str(), static_cast<unsigned>(count),
+                             bid.c_str()));
+  part.sealed = WritePartBody(run, part.message->Text(), part.path) && part.message->Seal(false);
+  if (part.sealed) return;
+  part.message->Abandon();
+  part.message.reset();
+  DebugLog(run, "Couldn't write part " + part.name + " completely: not sent\n");
+}
+
+// The parts of a whole file, all together, so that the disk is asked to
+// keep what was written a few times per file rather than a few times per
+// part: each part's message is written whole in the work folder with the id
+// it takes; all are put on the disk; the schedule gives each its time and
+// the record says where each goes (on the disk once for all); then each is
+// moved into place, and the run report follows once for all. A part that
+// can't be written takes no id; one written whole that can't be moved
+// keeps its id unused, since the parts after it carry the ids that follow.
+// Returns how many parts were placed.
+int QueueWholeFile(RunContext& run, std::vector<WholeFilePart>& parts) {
+  for (WholeFilePart& part : parts)
+    if (part.sealed && !part.message->SyncSealed()) {
+      DebugLog(run, "Couldn't put part " + part.name + " on the disk: not sent\n");
+      part.message->Abandon();
+      part.sealed = false;
+      part.idUnused = true;
+      part.message.reset();
     }
-    time = schedule.Again();
-    path = run.env.sendFolder + HexName(time) + ".txt";
+
+  PartSchedule schedule(run);
+  const int addedBefore = run.partsAddedThisRun;
+  for (WholeFilePart& part : parts) {
+    if (part.message && part.message->Replayed()) {
+      const std::vector<std::string>& recorded = part.message->Recorded();
+      schedule.Placed(static_cast<HexTime>(std::strtoul(recorded.size() > 1 ? recorded[1].c_str() : "0", nullptr, 16)),
+                      recorded.size() > 2 ? std::atoi(recorded[2].c_str()) : 0);
+      ++run.partsAddedThisRun;
+      continue;
+    }
+    part.time = schedule.Next();
+    part.lastDays = schedule.LastDays();
+    if (part.sealed) {
+      schedule.Take(part.time);
+      part.message->Intend(run.env.sendFolder + HexName(part.time) + ".txt",
+                           {HexName(part.time), std::to_string(part.lastDays)});
+      ++run.partsAddedThisRun;  // counted before the next part's time, as it will be
+    }
   }
-  message.Write(Format("P\n%s\n%s\n7+ : %s/%02X\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
-                       partName.c_str(), static_cast<unsigned>(count), run.bid.c_str()));
-  DebugLog(run, Format("Writing %s\nFrom file %s\n", path.c_str(), partPath.c_str()));
-  if (!WritePartBody(run, message.Text(), partPath)) message.Abandon();
-  if (!message.Commit()) {
-    DebugLog(run, "Couldn't write " + path + " completely: part " + partName + " not sent\n");
-    return false;
+  run.partsAddedThisRun = addedBefore;
+  run.record.Sync();
+
+  run.holdReport = true;
+  int placed = 0;
+  for (WholeFilePart& part : parts) {
+    const bool replayed = part.message && part.message->Replayed();
+    if (!replayed && !part.sealed) {
+      if (part.idUnused) IncBid(run);
+      continue;
+    }
+    PlaceOutcome outcome = replayed ? PlaceOutcome::Placed : part.message->Move();
+    // Another program took the name since the schedule looked: a later one.
+    for (int tries = 0; outcome == PlaceOutcome::Taken && tries < 100; ++tries) {
+      part.time = schedule.Again();
+      outcome = part.message->PlaceAt(run.env.sendFolder + HexName(part.time) + ".txt",
+                                      {HexName(part.time), std::to_string(schedule.LastDays())});
+    }
+    IncBid(run);
+    if (outcome != PlaceOutcome::Placed) {
+      part.message->Abandon();
+      DebugLog(run, "Couldn't put part " + part.name + " in place: not sent\n");
+      continue;
+    }
+    if (!replayed)
+      DebugLog(run, Format("Writing %s%s.txt\nFrom file %s\n", run.env.sendFolder.c_str(), HexName(part.time).c_str(),
+                           part.path.c_str()));
+    ++run.partsAddedThisRun;
+    ++placed;
   }
-  IncBid(run);
-  ++run.partsAddedThisRun;
-  return true;
+  run.holdReport = false;
+  UpdateRunReport(run);
+  return placed;
 }
 
 // Writes the one part asked for again, at once and outside the quota.
@@ -166,12 +256,12 @@ bool QueueSinglePart(RunContext& run, const std::string& partPath, const std::st
   }
   message.Write(Format("P\n%s\n%s\n7+ : %s P%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
                        name.c_str(), part.c_str(), run.bid.c_str()));
-  DebugLog(run, Format("Writing %s\nFrom file %s\n", message.Name().path.c_str(), partPath.c_str()));
   if (!WritePartBody(run, message.Text(), partPath)) message.Abandon();
   if (!message.Finish()) {
-    DebugLog(run, "Couldn't write " + message.Name().path + " completely: part " + part + " not sent\n");
+    DebugLog(run, "Couldn't write part " + part + " completely: not sent\n");
     return false;
   }
+  DebugLog(run, Format("Writing %s\nFrom file %s\n", message.Name().path.c_str(), partPath.c_str()));
   IncBid(run);
   return true;
 }
@@ -210,20 +300,26 @@ int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::str
   }
 
   DebugLog(run, "Looking for Parts\n");
-  PartSchedule schedule(run);
   int written = 0;
+  std::vector<WholeFilePart> parts;
+  std::string bid = run.bid;
   for (const FolderEntry& entry : run.Os().ListFolder(folder, "*.*")) {
-    if (entry.isFolder) continue;
+    if (entry.isFolder || entry.name.rfind("~$", 0) == 0) continue;  // no part: a work file of the engine
     const std::string partPath = folder + "\\" + entry.name;
     const int count = PartCountOf(run, partPath);
     if (count <= 0) {
       DebugLog(run, partPath + " holds no 7PLUS part: not sent\n");
-    } else if (wholeFile ? QueueWholeFilePart(run, schedule, partPath, entry.name, count)
-                         : QueueSinglePart(run, partPath, name, part)) {
-      ++written;
+    } else if (!wholeFile) {
+      written += QueueSinglePart(run, partPath, name, part) ? 1 : 0;
+    } else {
+      parts.emplace_back();
+      parts.back().path = partPath;
+      parts.back().name = entry.name;
+      WriteWholeFilePart(run, parts.back(), count, bid);
+      if (parts.back().message) bid = NextBid(bid);
     }
-    run.Os().Delete(partPath);
   }
+  if (wholeFile) written = QueueWholeFile(run, parts);
   RemovePartsFolder(run, folder);
   DebugLog(run, "Deleting Tmp Directory\n");
   return written;

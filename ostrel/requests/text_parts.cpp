@@ -10,7 +10,7 @@ bool TextPartMessage::Create(RunContext& run, NameForm form) {
 
 bool TextPartMessage::Finish(RunContext& run) {
   if (!message_.Finish()) {
-    DebugLog(run, "Couldn't write " + message_.Name().path + " completely: no further parts sent\n");
+    DebugLog(run, "Couldn't write a message for " + run.env.sendFolder + " completely: no further parts sent\n");
     return false;
   }
   IncBid(run);

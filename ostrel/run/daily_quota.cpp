@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "common/complete_file.h"
 #include "common/text_util.h"
@@ -67,16 +69,24 @@ void RollQuotaRecordOver(QuotaRecord& record, const LocalTime& today, int dailyP
 namespace {
 
 // Replaces send.bin with the record; the old file stays whole until the new
-// one is complete. False when it could not be written.
-bool WriteRecord(Platform& platform, const std::string& path, const QuotaRecord& record) {
+// one is complete and on the disk. A send.bin that holds the record already
+// is left as it is: writing the same bytes again would change nothing but
+// cost a write to the disk. False when it could not be written.
+bool WriteRecord(RunContext& run, const std::string& path, const QuotaRecord& record) {
   unsigned char bytes[kRecordSize];
   PutInt32(bytes, record.year);
   bytes[4] = static_cast<unsigned char>(record.day);
   bytes[5] = static_cast<unsigned char>(record.month);
   PutInt32(bytes + 6, record.sentToday);
   PutInt32(bytes + 10, record.waitingParts);
+  if (std::unique_ptr<File> old = run.Os().Open(path, FileMode::Read)) {
+    unsigned char held[kRecordSize + 1];
+    std::size_t got = 0;
+    if (old->Read(held, sizeof held, got) && got == kRecordSize && std::memcmp(held, bytes, kRecordSize) == 0)
+      return true;
+  }
   CompleteFile file;
-  if (!file.Open(platform, path, CompleteFile::Kind::Replacing)) return false;
+  if (!file.Open(run.Os(), path, run.record.WorkPathFor(path))) return false;
   file.Text().WriteRaw(bytes, kRecordSize);
   return file.Commit();
 }
@@ -87,9 +97,26 @@ void DateRecord(QuotaRecord& record, const LocalTime& today) {
   record.month = today.month;
 }
 
+// The counts of a step of the record, or false when it is not done yet.
+bool RecordedCounts(RunContext& run, int step) {
+  const RecordEntry* entry = run.record.Find(step, "quota");
+  if (!entry || !entry->done) return false;
+  run.sentToday = ParseLeadingInt(entry->Field(0));
+  run.waitingParts = ParseLeadingInt(entry->Field(1));
+  return true;
+}
+
+void RecordCounts(RunContext& run, int step) {
+  run.record.Note(step, true, "quota", {std::to_string(run.sentToday), std::to_string(run.waitingParts)});
+}
+
 }  // namespace
 
+// A run cut short and run again counts from the record it read then: the
+// parts it placed before are in send.bin only once.
 void QuotaStartOfRun(RunContext& run) {
+  const int step = run.record.Next();
+  if (RecordedCounts(run, step)) return;
   const LocalTime today = run.Os().Now();
   const std::string path = SendBinPath(run);
   const int limit = run.settings.dailyPartLimit;
@@ -114,14 +141,17 @@ void QuotaStartOfRun(RunContext& run) {
       break;
   }
   DateRecord(record, today);
-  if (!WriteRecord(run.Os(), path, record))
+  if (!WriteRecord(run, path, record))
     run.quotaProblem += "Couldn't write " + path + " at the start of the run: it still holds its earlier record\n";
   run.sentToday = record.sentToday;
   run.waitingParts = record.waitingParts;
+  RecordCounts(run, step);
 }
 
 void QuotaEndOfRun(RunContext& run) {
   if (run.homeBbs) return;  // parts to a home BBS are not counted
+  const int step = run.record.Next();
+  if (RecordedCounts(run, step)) return;
   const int limit = run.settings.dailyPartLimit;
   QuotaRecord record;
   // A run that passed midnight dates the record to the new day as it is.
@@ -146,7 +176,8 @@ void QuotaEndOfRun(RunContext& run) {
   record.waitingParts = static_cast<std::int32_t>(std::max<std::int64_t>(waiting, 0));
   run.sentToday = record.sentToday;
   run.waitingParts = record.waitingParts;
-  if (!WriteRecord(run.Os(), SendBinPath(run), record))
+  if (!WriteRecord(run, SendBinPath(run), record))
     DebugLog(run, Format("Couldn't write %s: the %d parts queued in this run are not counted\n",
                          SendBinPath(run).c_str(), run.partsAddedThisRun));
+  RecordCounts(run, step);
 }

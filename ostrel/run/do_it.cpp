@@ -1,8 +1,10 @@
 #include "ostrel/run/do_it.h"
 
-#include "common/hex_time.h"
 #include "common/complete_file.h"
+#include "common/hex_time.h"
+#include "common/logged_line.h"
 #include "common/message_id.h"
+#include "common/run_start.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
@@ -64,7 +66,7 @@ void FormMailFolders(RunContext& run) {
   FormOstrelMailFolders(run.env);
 }
 
-void OpenDebugLog(RunContext& run, const StationLock& lock) {
+void OpenDebugLog(RunContext& run, const StationLock& lock, const std::vector<std::string>& startLines) {
   if (!run.settings.debug) return;
   run.debugLog.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
   const std::string word2 = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
@@ -78,7 +80,18 @@ void OpenDebugLog(RunContext& run, const StationLock& lock) {
   if (!run.languageFallbackReason.empty())
     DebugLog(run, "Using the built-in English texts: " + run.languageFallbackReason + "\n");
   DebugLog(run, lock.Report());
+  for (const std::string& line : startLines) DebugLog(run, line);
 }
+
+// A line for the debug log before it is open (while the run waits for the
+// station, or when it can't go on): appended on its own.
+void DebugLogNow(RunContext& run, const std::string& line) {
+  if (!run.settings.debug || line.empty()) return;
+  TextFile log;
+  if (log.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append)) log.Write(line);
+}
+
+
 
 void CheckHomeBbs(RunContext& run) {
   DebugLog(run, Format("Found sender as :- %s\n", run.header.from.c_str()));
@@ -111,36 +124,41 @@ bool IsHomeBbs(const std::string& fromBbs, const std::string& entry) {
   return fromBbs.size() == bbs.size() || fromBbs[bbs.size()] == '.';
 }
 
-void DoIt(RunContext& run) {
-  if (run.commandWords.empty()) return;
-  if (EqualsIgnoringCase(run.MessagePath(), "/info")) {
-    DoInfo(run, "servers\\receive");
-    return;
-  }
-  // Absolute from the start: the run changes folders on its way, and the
-  // message must still be found for filing it at the end.
-  run.commandWords[0] = run.Os().AbsolutePath(run.MessagePath());
-  TextFile message;
-  if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
-    run.problem = "can't open the message " + run.MessagePath();
-    run.problemPath = run.MessagePath();
-    return;
-  }
-  message.Close();
+namespace {
 
-  if (!FindHostRootAndStation(run)) return;
-  const StationLock lock = LockStation(run.Os(), run.env.hostRoot);
-  if (!ReadConfiguration(run)) return;
+// Everything the run does while it holds the station.
+void DoItLocked(RunContext& run, bool configured, const StationLock& lock) {
+  run.reportPath = run.env.serverFolder + "\\Ostrel.rep";
+  run.reportFailure = "Cant open file servers\\receive\\Ostrel.rep";
+  std::vector<std::string> startLines;
+  std::string why;
+  switch (BeginRun(run, *lock.held, run.env.hostRoot, "ostrel", run.MessagePath(), startLines, why)) {
+    case RunStart::Ready:
+      break;
+    case RunStart::MessageMissing:
+      run.problem = "can't open the message " + run.MessagePath();
+      run.problemPath = run.MessagePath();
+      return;
+    case RunStart::Unsafe:
+      run.problem = why + ": nothing done, the message stays where it is";
+      DebugLogNow(run, "The run can't be made safe (" + why + "): nothing done, the message stays where it is\n");
+      return;
+  }
+  if (!configured) {
+    EndRun(run);
+    return;
+  }
   FormMailFolders(run);
-
   QuotaStartOfRun(run);
   OpenLanguageFile(run);
-  OpenDebugLog(run, lock);
+  OpenDebugLog(run, lock, startLines);
 
+  TextFile message;
   if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
     DebugLog(run, "The message can't be opened any more: nothing done\n");
     run.problem = "the message " + run.MessagePath() + " went away while the run started";
     CloseRun(run);
+    EndRun(run);
     return;
   }
   ReadMessageHeader(message, run.header);
@@ -157,15 +175,39 @@ void DoIt(RunContext& run) {
   }
   if (!run.requestList.empty()) ServeFileRequests(run);
   if (!run.homeBbs) QuotaEndOfRun(run);
-  WriteRunReport(run, run.env.serverFolder + "\\Ostrel.rep",
-                 "Cant open file servers\\receive\\Ostrel.rep");
+  WriteRunReport(run);
+  // The message goes last: until then a run cut short is finished by the
+  // next run of it.
+  if (run.fileAway) FileAwayMessage(run, run.fileAwayName);
   CloseRun(run);
+  EndRun(run);
+}
+
+}  // namespace
+
+void DoIt(RunContext& run) {
+  if (run.commandWords.empty()) return;
+  if (EqualsIgnoringCase(run.MessagePath(), "/info")) {
+    DoInfo(run, "servers\\receive");
+    return;
+  }
+  // Absolute from the start: the run changes folders on its way, and the
+  // message must still be found for filing it at the end.
+  run.commandWords[0] = run.Os().AbsolutePath(run.MessagePath());
+  if (!FindHostRootAndStation(run)) return;
+  // The settings first: they say whether the wait for the station is logged.
+  bool configured = false;
+  const RunProblem problem = HoldStation(
+      run, run.env.hostRoot, run.MessagePath(), run.env.serverFolder + "\\Ostrel.rep", "message",
+      [&run](const std::string& line) { DebugLogNow(run, line); }, [&] { configured = ReadConfiguration(run); },
+      [&](const StationLock& lock) { DoItLocked(run, configured, lock); });
+  if (!problem.text.empty()) {
+    run.problem = problem.text;
+    run.problemPath = problem.missingPath;
+  }
 }
 
 void ServeFileRequests(RunContext& run) {
-  TextFile log;
-  // Without request.log the files are still served; only the lines are lost.
-  log.Open(run.Os(), run.env.hostRoot + "\\request.log", FileMode::Append);
   const std::string stamp = Format(" %s", DayMonthYearTime(run.Os().Now()).c_str());
   for (const std::string& request : run.requestList) {
     std::string work = request;
@@ -178,17 +220,17 @@ void ServeFileRequests(RunContext& run) {
                           : result == RequestResult::TooBig  ? "Too BIG\n"
                           : result == RequestResult::NotSent ? "Not Sent!\n"
                                                              : "File Not Found!\n";
-    if (log.IsOpen())
-      log.Write(Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(),
-                       what.c_str(), outcome));
+    // Without request.log the files are still served; only the lines are lost.
+    AppendLineOnce(run, run.env.hostRoot + "\\request.log",
+                   Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(), what.c_str(),
+                          outcome));
   }
-  log.Close();
 }
 
 void DoInfo(RunContext& run, const std::string& folder) {
   const std::string path = folder + "\\Ostrel.txt";
   CompleteFile info;
-  if (info.Open(run.Os(), path, CompleteFile::Kind::Replacing)) {
+  if (info.Open(run.Os(), path)) {
     info.Write(std::string(kInfoText) + kInfoCredit);
     if (info.Commit()) return;
   }

@@ -126,7 +126,7 @@ bool Extract(RunContext& run, TextFile& message, int markerLine, const std::stri
   DebugLog(run, Format("7+ file : %s saved as %s\n", name.c_str(), target.c_str()));
   const std::string trailer =
       Format("\n\nOriginator : %s@%s\n", run.header.from.c_str(), run.header.fromBbs.c_str());
-  switch (ExtractEmbeddedFile(run.Os(), message, run.MessagePath(), markerLine, target, trailer)) {
+  switch (ExtractEmbeddedFile(run, message, run.MessagePath(), markerLine, target, trailer)) {
     case ExtractOutcome::Extracted:
       return true;
     case ExtractOutcome::IsTheMessage:
@@ -186,16 +186,15 @@ bool Dispatch(RunContext& run, Marker marker, const std::string& name) {
   return true;
 }
 
-// Archives or deletes the handled message.
+}  // namespace
+
 void FileAwayMessage(RunContext& run, const std::string& name) {
   if (run.settings.archiveSevenPlus) {
     MoveMessage(run, run.MessagePath(), name);
-  } else if (!run.Os().Delete(run.MessagePath())) {
+  } else if (run.Os().Exists(run.MessagePath()) && !run.Os().Delete(run.MessagePath())) {
     DebugLog(run, "Couldn't delete " + run.MessagePath() + "\n");
   }
 }
-
-}  // namespace
 
 void ScanMessage(RunContext& run, TextFile& message) {
   ScanResult found = Scan(run, message);
@@ -247,5 +246,6 @@ void ScanMessage(RunContext& run, TextFile& message) {
     DebugLog(run, "Not everything made from the message was written: it stays where it is\n");
     return;
   }
-  FileAwayMessage(run, name);
+  run.fileAway = true;
+  run.fileAwayName = name;
 }

@@ -1,6 +1,9 @@
 #include "ostrel/run/move_message.h"
 
+#include <cstdlib>
+
 #include "common/file_copy.h"
+#include "common/placed_file.h"
 #include "common/text_util.h"
 
 namespace {
@@ -27,25 +30,41 @@ bool MoveMessage(RunContext& run, const std::string& messagePath, const std::str
     run.Os().CreateFolder(run.env.hostRoot + "\\archive");
     run.Os().CreateFolder(folder);
   }
-  // An archive copy never replaces another: a file of the same name may be
-  // the only copy of an earlier message from another station.
-  for (int number = 0; number < kArchiveNameTries; ++number) {
-    const std::string target = folder + "\\" + ArchiveName(name, number);
-    if (run.Os().Exists(target)) continue;
-    CopyOutcome copied = CopyFileBytes(run.Os(), messagePath, target, CompleteFile::Kind::New);
-    if (copied == CopyOutcome::NoTarget && run.Os().Exists(target)) continue;  // taken meanwhile
-    if (copied != CopyOutcome::Copied) {
-      DebugLog(run, Format("Couldn't copy %s to %s: the message stays where it is\n",
-                           messagePath.c_str(), target.c_str()));
-      return false;
+  PlacedFile copy;
+  const auto failed = [&](const std::string& why) {
+    DebugLog(run, "Couldn't copy " + messagePath + " into " + folder + " (" + why + "): the message stays where it is\n");
+    return false;
+  };
+  if (!copy.Begin(run)) return failed("no work file");
+  int number = 0;
+  if (copy.Replayed()) {
+    number = std::atoi(copy.Recorded().size() > 1 ? copy.Recorded()[1].c_str() : "0");
+  } else {
+    if (AppendFileBytes(run.Os(), messagePath, copy.Text()) != CopyOutcome::Copied) {
+      copy.Abandon();
+      return failed("it can't be read");
     }
-    DebugLog(run, Format("File %s moved to %s\\archive\\7plus\n", name.c_str(),
-                         run.env.hostRoot.c_str()));
-    if (number > 0) DebugLog(run, "(as " + ArchiveName(name, number) + ": the name was taken)\n");
-    if (!run.Os().Delete(messagePath))
-      DebugLog(run, "Couldn't delete " + messagePath + " after archiving it\n");
-    return true;
+    if (!copy.Seal()) return failed("the copy is not whole");
+    // An archive copy never replaces another: a file of the same name may be
+    // the only copy of an earlier message from another station.
+    for (;; ++number) {
+      if (number == kArchiveNameTries) {
+        copy.Abandon();
+        DebugLog(run, "No free name for " + name + " in " + folder + ": the message stays where it is\n");
+        return false;
+      }
+      const PlaceOutcome placed =
+          copy.PlaceAt(folder + "\\" + ArchiveName(name, number), {std::to_string(number)});
+      if (placed == PlaceOutcome::Placed) break;
+      if (placed == PlaceOutcome::Failed) {
+        copy.Abandon();
+        return failed("it can't be put in place");
+      }
+    }
   }
-  DebugLog(run, "No free name for " + name + " in " + folder + ": the message stays where it is\n");
-  return false;
+  DebugLog(run, Format("File %s moved to %s\\archive\\7plus\n", name.c_str(), run.env.hostRoot.c_str()));
+  if (number > 0) DebugLog(run, "(as " + ArchiveName(name, number) + ": the name was taken)\n");
+  if (run.Os().Exists(messagePath) && !run.Os().Delete(messagePath))
+    DebugLog(run, "Couldn't delete " + messagePath + " after archiving it\n");
+  return true;
 }

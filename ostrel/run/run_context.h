@@ -34,6 +34,8 @@ struct RunContext : ServerRun {
   bool wantDirectory = false;
   bool wantHowTo = false;
   std::string sevenPlusName;
+  bool fileAway = false;     // the embedded file was handled: the message is archived or deleted at the end
+  std::string fileAwayName;  // the name it is archived under
 
   // The daily part quota.
   int sentToday = 0;

@@ -10,8 +10,10 @@ const char* NameOf(FaultyPlatform::Op op) {
     case FaultyPlatform::Op::Read: return "read";
     case FaultyPlatform::Op::Write: return "write";
     case FaultyPlatform::Op::Close: return "close";
+    case FaultyPlatform::Op::Sync: return "sync";
     case FaultyPlatform::Op::Delete: return "delete";
     case FaultyPlatform::Op::Rename: return "rename";
+    case FaultyPlatform::Op::Place: return "place";
     case FaultyPlatform::Op::CreateFolder: return "create folder";
     case FaultyPlatform::Op::ChangeFolder: return "change folder";
     case FaultyPlatform::Op::WriteRights: return "write rights";
@@ -46,6 +48,7 @@ class FaultyFile : public File {
     bool closed = inner_->Close();
     return !platform_.Strikes(FaultyPlatform::Op::Close, path_) && closed;
   }
+  bool Sync() override { return !platform_.Strikes(FaultyPlatform::Op::Sync, path_) && inner_->Sync(); }
 
  private:
   FaultyPlatform& platform_;
@@ -69,31 +72,35 @@ bool FaultyPlatform::Strikes(Op op, const std::string& path) {
 
 std::unique_ptr<File> FaultyPlatform::Open(const std::string& path, FileMode mode) {
   if (Strikes(Op::Open, path)) return nullptr;
-  std::unique_ptr<File> file = inner_.Open(path, mode);
+  std::unique_ptr<File> file = Inner().Open(path, mode);
   if (!file) return nullptr;
   return std::make_unique<FaultyFile>(*this, std::move(file), path);
 }
 
 bool FaultyPlatform::Delete(const std::string& path) {
-  return !Strikes(Op::Delete, path) && inner_.Delete(path);
+  return !Strikes(Op::Delete, path) && Inner().Delete(path);
 }
 
 bool FaultyPlatform::Rename(const std::string& from, const std::string& to) {
-  return !Strikes(Op::Rename, from) && inner_.Rename(from, to);
+  return !Strikes(Op::Rename, from) && Inner().Rename(from, to);
+}
+
+PlaceOutcome FaultyPlatform::PlaceNew(const std::string& from, const std::string& to) {
+  return Strikes(Op::Place, to) ? PlaceOutcome::Failed : Inner().PlaceNew(from, to);
 }
 
 bool FaultyPlatform::CreateFolder(const std::string& path) {
-  return !Strikes(Op::CreateFolder, path) && inner_.CreateFolder(path);
+  return !Strikes(Op::CreateFolder, path) && Inner().CreateFolder(path);
 }
 
 bool FaultyPlatform::CanWriteIn(const std::string& folder) {
-  return !Strikes(Op::WriteRights, folder) && inner_.CanWriteIn(folder);
+  return !Strikes(Op::WriteRights, folder) && Inner().CanWriteIn(folder);
 }
 
 bool FaultyPlatform::SetCurrentFolder(const std::string& path) {
-  return !Strikes(Op::ChangeFolder, path) && inner_.SetCurrentFolder(path);
+  return !Strikes(Op::ChangeFolder, path) && Inner().SetCurrentFolder(path);
 }
 
 bool FaultyPlatform::SetCurrentDrive(char letter) {
-  return !Strikes(Op::ChangeFolder, std::string(1, letter) + ":") && inner_.SetCurrentDrive(letter);
+  return !Strikes(Op::ChangeFolder, std::string(1, letter) + ":") && Inner().SetCurrentDrive(letter);
 }

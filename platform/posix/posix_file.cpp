@@ -54,3 +54,11 @@ std::int64_t PosixFile::Size() {
   if (fstat(fd_, &info) != 0) return -1;
   return info.st_size;
 }
+
+bool PosixFile::Sync() {
+  int result;
+  do {
+    result = fsync(fd_);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}

@@ -18,6 +18,7 @@ class PosixFile : public File {
   std::int64_t Tell() override;
   std::int64_t Size() override;
   bool Close() override;
+  bool Sync() override;
 
   int Descriptor() const { return fd_; }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -37,9 +38,16 @@ class PosixFileLock : public FileLock {
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
+  bool Describe(const std::string& holder) override {
+    if (ftruncate(fd_, 0) != 0) return false;
+    return pwrite(fd_, holder.data(), holder.size(), 0) == static_cast<ssize_t>(holder.size());
+  }
+
  private:
   int fd_;
 };
+
+std::string SystemReason(int error) { return std::strerror(error); }
 
 }  // namespace
 
@@ -255,28 +263,65 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string& to) {
+  struct stat info {};
+  auto source = paths_.ResolveExisting(from, &info);
+  if (!source || S_ISDIR(info.st_mode)) return PlaceOutcome::Failed;
+  auto target = paths_.ResolveForCreate(to);
+  if (!target) return PlaceOutcome::Failed;
+  if (target->exists) return PlaceOutcome::Taken;
+  int result = renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->native.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+    // A file system without the flag: a new link fails on a name in use too.
+    result = link(source->c_str(), target->native.c_str());
+    if (result == 0) unlink(source->c_str());
+  }
+  const int error = errno;
+  std::string folder, name;
+  SplitNative(*source, folder, name);
+  paths_.Forget(folder);
+  paths_.Forget(target->folder);
+  if (result == 0) return PlaceOutcome::Placed;
+  return error == EEXIST ? PlaceOutcome::Taken : PlaceOutcome::Failed;
+}
+
 bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
   struct stat infoA {}, infoB {};
   return paths_.ResolveExisting(a, &infoA) && paths_.ResolveExisting(b, &infoB) &&
          infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-std::unique_ptr<FileLock> PosixPlatform::TryLock(const std::string& path) {
+LockAttempt PosixPlatform::TryLock(const std::string& path) {
+  LockAttempt attempt;
   auto target = paths_.ResolveForCreate(path);
-  if (!target) return nullptr;
+  if (!target) {
+    attempt.why = "its folder is missing: " + WhyMissing(path);
+    return attempt;
+  }
   // Close-on-exec: a program started later must not inherit the lock.
   int fd = open(target->native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    attempt.why = target->native + " can't be opened for writing: " + SystemReason(errno);
+    return attempt;
+  }
   if (!target->exists) paths_.Forget(target->folder);
   int result;
   do {
     result = flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
+    const int error = errno;
     close(fd);
-    return nullptr;
+    if (error == EWOULDBLOCK) {
+      attempt.state = LockAttempt::State::Busy;
+    } else {
+      attempt.why = target->native + " can't be locked: " + SystemReason(error);
+    }
+    return attempt;
   }
-  return std::make_unique<PosixFileLock>(fd);
+  attempt.state = LockAttempt::State::Held;
+  attempt.lock = std::make_unique<PosixFileLock>(fd);
+  return attempt;
 }
 
 bool PosixPlatform::CreateFolder(const std::string& path) {

@@ -43,9 +43,13 @@ class PosixPlatform : public Platform {
   bool Delete(const std::string& path) override;
   // rename(2): on one file system only, as Windows moves within a drive.
   bool Rename(const std::string& from, const std::string& to) override;
+  // renameat2(2) with RENAME_NOREPLACE; where the file system lacks it,
+  // link(2) and unlink(2) (a link to a name in use fails as well). A name
+  // that is there in another letter case counts as taken.
+  PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
   bool SameFile(const std::string& a, const std::string& b) override;
   // An flock(2) on the file, held through a close-on-exec descriptor.
-  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
+  LockAttempt TryLock(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   // faccessat(2) for writing and searching, as the program's own user.
   bool CanWriteIn(const std::string& folder) override;

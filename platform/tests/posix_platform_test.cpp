@@ -137,17 +137,39 @@ TEST_F(PlatformTest, SameFileHoweverSpelled) {
 }
 
 TEST_F(PlatformTest, LockIsExclusiveUntilReleased) {
-  auto held = platform.TryLock("C:\\station.lck");
-  ASSERT_NE(held, nullptr);
-  EXPECT_EQ(platform.TryLock("C:\\STATION.LCK"), nullptr);  // another descriptor: refused
+  using State = LockAttempt::State;
+  LockAttempt held = platform.TryLock("C:\\station.lck");
+  ASSERT_EQ(held.state, State::Held);
+  EXPECT_EQ(platform.TryLock("C:\\STATION.LCK").state, State::Busy);  // another descriptor: refused
   pid_t child = fork();
-  if (child == 0) _exit(platform.TryLock("C:\\station.lck") == nullptr ? 0 : 1);
+  if (child == 0) _exit(platform.TryLock("C:\\station.lck").state == State::Busy ? 0 : 1);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process got the lock";
-  held.reset();
-  EXPECT_NE(platform.TryLock("C:\\station.lck"), nullptr);
-  EXPECT_EQ(platform.TryLock("C:\\nofolder\\station.lck"), nullptr);
+  // Who holds it can be read meanwhile.
+  ASSERT_TRUE(held.lock->Describe("ostrel since 14:07:00\n"));
+  EXPECT_EQ(tree.ReadFile("station.lck"), "ostrel since 14:07:00\n");
+  held.lock.reset();
+  EXPECT_EQ(platform.TryLock("C:\\station.lck").state, State::Held);
+  // A lock file that can't be made or opened is no holder to wait for.
+  const LockAttempt noFolder = platform.TryLock("C:\\nofolder\\station.lck");
+  EXPECT_EQ(noFolder.state, State::Unusable);
+  EXPECT_NE(noFolder.why.find("nofolder"), std::string::npos) << noFolder.why;
+  tree.MakeFolder("folder.lck");
+  EXPECT_EQ(platform.TryLock("C:\\folder.lck").state, State::Unusable);
+}
+
+// A file moved into place never replaces one that got there first, in any
+// letter case; a free name takes it whole.
+TEST_F(PlatformTest, PlaceNewNeverReplaces) {
+  tree.WriteFile("work/a.wrk", "new");
+  tree.WriteFile("mail/22300B84.TXT", "first");
+  EXPECT_EQ(platform.PlaceNew("C:\\work\\a.wrk", "C:\\mail\\22300b84.txt"), PlaceOutcome::Taken);
+  EXPECT_EQ(tree.ReadFile("mail/22300B84.TXT"), "first");
+  EXPECT_EQ(platform.PlaceNew("C:\\work\\a.wrk", "C:\\mail\\22300b85.txt"), PlaceOutcome::Placed);
+  EXPECT_EQ(tree.ReadFile("mail/22300b85.txt"), "new");
+  EXPECT_FALSE(tree.Exists("work/a.wrk"));
+  EXPECT_EQ(platform.PlaceNew("C:\\work\\a.wrk", "C:\\mail\\x.txt"), PlaceOutcome::Failed);
 }
 
 // A large folder is not listed for a few look-ups: each name's other

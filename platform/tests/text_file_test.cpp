@@ -115,6 +115,7 @@ class CountingFile : public File {
   std::int64_t Tell() override { return inner_->Tell(); }
   std::int64_t Size() override { return inner_->Size(); }
   bool Close() override { return inner_->Close(); }
+  bool Sync() override { return inner_->Sync(); }
 
  private:
   std::unique_ptr<File> inner_;

@@ -65,3 +65,5 @@ std::int64_t Win32File::Size() {
   if (!GetFileSizeEx(handle_, &size)) return -1;
   return size.QuadPart;
 }
+
+bool Win32File::Sync() { return FlushFileBuffers(handle_) != 0; }

@@ -20,6 +20,7 @@ class Win32File : public File {
   std::int64_t Tell() override;
   std::int64_t Size() override;
   bool Close() override;
+  bool Sync() override;
 
  private:
   HANDLE handle_;

@@ -95,16 +95,43 @@ bool AccessListAllowsNewFiles(const std::string& folder) {
   return !checked || allowed;
 }
 
+// The byte the lock is taken on: far past any text the file holds.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
 class Win32FileLock : public FileLock {
  public:
   explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
-  ~Win32FileLock() override { CloseHandle(handle_); }
+  ~Win32FileLock() override {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+    CloseHandle(handle_);
+  }
   Win32FileLock(const Win32FileLock&) = delete;
   Win32FileLock& operator=(const Win32FileLock&) = delete;
+
+  bool Describe(const std::string& holder) override {
+    LARGE_INTEGER zero{};
+    DWORD put = 0;
+    return SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN) && SetEndOfFile(handle_) &&
+           WriteFile(handle_, holder.data(), static_cast<DWORD>(holder.size()), &put, nullptr) &&
+           put == holder.size();
+  }
 
  private:
   HANDLE handle_;
 };
+
+std::string SystemReason(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = length && text ? std::string(text, length) : "system error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+  return reason;
+}
 
 // The identity of an existing file; false when it can't be opened.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -237,6 +264,12 @@ bool Win32Platform::Rename(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+PlaceOutcome Win32Platform::PlaceNew(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return PlaceOutcome::Placed;
+  const DWORD error = GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? PlaceOutcome::Taken : PlaceOutcome::Failed;
+}
+
 bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION infoA{}, infoB{};
   return FileIdentity(a, infoA) && FileIdentity(b, infoB) &&
@@ -244,11 +277,35 @@ bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
          infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
-std::unique_ptr<FileLock> Win32Platform::TryLock(const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32FileLock>(handle);
+LockAttempt Win32Platform::TryLock(const std::string& path) {
+  LockAttempt attempt;
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A holder of the old kind opened it without sharing: that is a holder too.
+    if (error == ERROR_SHARING_VIOLATION) {
+      attempt.state = LockAttempt::State::Busy;
+    } else {
+      attempt.why = path + " can't be opened for writing: " + SystemReason(error);
+    }
+    return attempt;
+  }
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+      attempt.state = LockAttempt::State::Busy;
+    } else {
+      attempt.why = path + " can't be locked: " + SystemReason(error);
+    }
+    return attempt;
+  }
+  attempt.state = LockAttempt::State::Held;
+  attempt.lock = std::make_unique<Win32FileLock>(handle);
+  return attempt;
 }
 
 bool Win32Platform::CreateFolder(const std::string& path) {

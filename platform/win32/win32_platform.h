@@ -40,11 +40,14 @@ class Win32Platform : public Platform {
   bool Delete(const std::string& path) override;
   // MoveFileEx, replacing the target.
   bool Rename(const std::string& from, const std::string& to) override;
+  // MoveFileEx without replacing: the system refuses a name in use.
+  PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
   // The volume serial and file index of both files.
   bool SameFile(const std::string& a, const std::string& b) override;
-  // The lock file opened with no sharing at all: a second opener is refused
-  // until the handle is closed (by the system too when the process ends).
-  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
+  // An exclusive LockFileEx on one byte far beyond the lock file's text,
+  // so that a waiting run can still read who holds it; the system frees
+  // it when the handle is closed, by the system too when the process ends.
+  LockAttempt TryLock(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   // The volume's read-only flag and the folder's access list for adding a
   // file, checked for the program's own user.

@@ -9,6 +9,7 @@ namespace sevenplus {
 int Engine::ApplyCorrection(const std::string& corArg) {
   const std::string folder = os::FolderOf(corArg), name = os::NameOf(corArg);
   const std::string base = Lower(name.substr(0, name.rfind('.')));
+  ClearLeftovers(base);
   auto indexPath = os::FindFile("", base + ".7ix");
   auto metaPath = indexPath ? os::FindFile("", base + ".7mf") : std::nullopt;
   if (!indexPath || !metaPath) {

@@ -12,26 +12,27 @@
 
 namespace sevenplus {
 
-// Gives the complete metafile the decoded file's name and writes the
-// success line ("Decoding" or "Correction" successful). Deletes nothing:
-// the caller deletes the sources only once this holds. If the success
-// line did not land, the decoded file is taken back: into the metafile
-// when an index waits for it, else away (the parts are all still there).
+// Writes the success line ("Decoding" or "Correction" successful) and
+// gives the complete metafile (on the disk already) the decoded file's
+// name. Deletes nothing: the caller deletes the sources only once this
+// holds. The success line lands first: a call ended between the two leaves
+// a success line whose file is not there, which its reader does not take,
+// and the metafile with all the sources, which the next call delivers. If
+// the success line did not land, nothing is renamed; if the rename fails,
+// the success line is taken back.
 bool Engine::Deliver(const std::string& metaPath, const std::string& target, const Pending& pending, const char* what,
-                     bool indexWaits) {
+                     bool) {
   if (os::IsFile(target)) report_.Line(Fmt("Replaced the existing '%s'.", target.c_str()));
-  if (!os::Rename(metaPath, target)) {
-    report_.Alert(Fmt("'%s' cannot be written. Stopped.", target.c_str()));
+  if (pending.timestamp) os::SetDosTime(metaPath, pending.timestamp);
+  report_.Line();
+  if (!report_.Success(Fmt("%s successful! '%s', %lld bytes.", what, target.c_str(),
+                           static_cast<long long>(pending.geometry.size)))) {
+    report_.Alert("7plus.out cannot be written, so the decoded file was not made. Stopped.");
     return false;
   }
-  if (pending.timestamp) os::SetDosTime(target, pending.timestamp);
-  report_.Line();
-  if (report_.Success(Fmt("%s successful! '%s', %lld bytes.", what, target.c_str(),
-                          static_cast<long long>(pending.geometry.size))))
-    return true;
-  if (indexWaits) os::Rename(target, metaPath);
-  else os::Remove(target);
-  report_.Alert("7plus.out cannot be written, so the decoded file was taken back. Stopped.");
+  if (os::Rename(metaPath, target)) return true;
+  report_.Retract();
+  report_.Alert(Fmt("'%s' cannot be written. Stopped.", target.c_str()));
   return false;
 }
 
@@ -46,7 +47,7 @@ std::string WrittenName(const std::string& name) {
   // a name with one is no decode's working file ("Report, final draft.pdf").
   if (name.find_first_of(" ,") != std::string::npos) return name;
   std::string low = Lower(name);
-  // The index and the error report are written as NAME.new first.
+  // An earlier engine wrote the index and the error report as NAME.new first.
   if (low.size() > 4 && low.compare(low.size() - 4, 4, ".new") == 0) low.resize(low.size() - 4);
   const std::size_t dot = low.rfind('.');
   if (dot == std::string::npos || low.size() - dot != 4) return name;
@@ -68,7 +69,26 @@ void Engine::DeleteAfterSuccess(const std::string& folder, const std::string& ba
   report_.Line("Removed the files that are no longer needed.");
 }
 
+// What a call cut short left in the current folder for this base: a
+// metafile without its index or an index without its metafile (the one
+// is written right after the other), and work files. None of it is a
+// waiting decode; each is removed with a line in the report.
+void Engine::ClearLeftovers(const std::string& base) {
+  const auto meta = os::FindFile("", base + ".7mf");
+  const auto index = os::FindFile("", base + ".7ix");
+  std::vector<std::string> stale;
+  if (meta && !index) stale.push_back(*meta);
+  if (index && !meta) stale.push_back(*index);
+  for (const char* ext : {".7mf", ".7ix", ".err"})
+    if (auto work = os::FindFile("", "~$" + base + ext)) stale.push_back(*work);
+  for (const std::string& path : stale) {
+    if (!os::Remove(path)) continue;
+    report_.Line(Fmt("'%s' was left by a call that was cut short; removed.", path.c_str()));
+  }
+}
+
 int Engine::Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart) {
+  ClearLeftovers(base);
   if (!firstPart) {
     if (os::FindFile("", base + ".7mf")) return ContinuePending(folder, base);
     firstPart = os::FindFile(folder, base + ".p01");
@@ -81,12 +101,15 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   }
   report_.Section("Decoding");
 
+  // The metafile is written under its work name, and gets its name (or
+  // the decoded file's) only once it is whole and on the disk.
   const std::string metaPath = base + ".7mf";
+  const std::string metaWork = os::WorkPathOf(metaPath);
   FilePtr meta;
   auto abandon = [&](int code) {
     if (meta) {
       meta.reset();
-      os::Remove(metaPath);
+      os::Remove(metaWork);
     }
     return code;
   };
@@ -202,7 +225,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
         report_.Line();
         report_.Line(Fmt("The file's own name cannot be used here; it gets the name '%s'.", written.c_str()));
       }
-      meta.reset(os::Open(metaPath, "wb"));
+      meta.reset(os::Open(metaWork, "wb"));
       if (!meta) {
         report_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
         return kWriteError;
@@ -249,23 +272,23 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   }
   pending.timestamp = haveTimestamp ? timestamp : 0;
 
-  if (!CloseWritten(meta, metaOk)) {
-    os::Remove(metaPath);
+  if (!CloseSynced(meta, metaOk)) {
+    os::Remove(metaWork);
     report_.Alert("Writing the decoded data failed. Stopped.");
     report_.Line("Nothing was deleted.");
     return kWriteError;
   }
   const long missing = pending.MissingCount();
   if (missing == 0) {
-    if (os::FileSize(metaPath).value_or(-1) != geometry.size) {
-      os::Remove(metaPath);
+    if (os::FileSize(metaWork).value_or(-1) != geometry.size) {
+      os::Remove(metaWork);
       report_.Alert("The decoded data has the wrong length. Stopped.");
       return kWriteError;
     }
     // No index waits for this metafile: if it cannot become the decoded
     // file, it goes, and a later call starts again from the parts.
-    if (!Deliver(metaPath, WrittenName(pending.longName), pending, "Decoding", false)) {
-      os::Remove(metaPath);
+    if (!Deliver(metaWork, WrittenName(pending.longName), pending, "Decoding", false)) {
+      os::Remove(metaWork);
       report_.Line("Nothing was deleted.");
       return kWriteError;
     }
@@ -277,6 +300,13 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     return kOk;
   }
 
+  // The metafile first, then its index: a call cut short in between leaves
+  // a metafile without an index, which the next call removes.
+  if (!os::Rename(metaWork, OutputPath("", metaPath))) {
+    os::Remove(metaWork);
+    report_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
+    return kWriteError;
+  }
   if (!SavePending(pending, base)) {
     // A metafile without its index could never be completed.
     os::Remove(metaPath);

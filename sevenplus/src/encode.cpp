@@ -106,13 +106,10 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
   for (int part = 1; part <= parts; ++part) {
     if (!options_.WantsPart(part)) continue;
     const std::string outPath = outFolder + partName(part);
-    if (os::IsFile(outPath)) {
-      report_.Line(Fmt("Replaced the existing '%s'.", outPath.c_str()));
-      // A new file instead of an emptied one: some file systems write an
-      // emptied and rewritten file through to the disk at once.
-      os::Remove(outPath);
-    }
-    FilePtr partFile(os::Open(outPath, "wb"));
+    // Each part is written under its work name and gets its name whole.
+    const std::string workPath = os::WorkPathOf(outPath);
+    if (os::IsFile(outPath)) report_.Line(Fmt("Replaced the existing '%s'.", outPath.c_str()));
+    FilePtr partFile(os::Open(workPath, "wb"));
     if (!partFile) {
       report_.Line();
       report_.Alert(Fmt("'%s' cannot be written. Stopped.", outPath.c_str()));
@@ -128,7 +125,7 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
     // A part that cannot be finished is removed, not left cut short.
     auto drop = [&] {
       partFile.reset();
-      os::Remove(outPath);
+      os::Remove(workPath);
     };
     const std::int64_t start = static_cast<std::int64_t>(part - 1) * linesPerPart * kDataBytes;
     if (std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0) {
@@ -163,8 +160,8 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
     put(MarkedLine(stop, ' ', 0xDB, text));
     const bool written = std::fwrite(partText.data(), 1, partText.size(), partFile.get()) == partText.size();
     const bool closed = std::fclose(partFile.release()) == 0;
-    if (!written || !closed) {
-      os::Remove(outPath);
+    if (!written || !closed || !os::Rename(workPath, outPath)) {
+      os::Remove(workPath);
       report_.Line();
       report_.Alert(Fmt("Writing '%s' failed; it was removed. Stopped.", outPath.c_str()));
       return kWriteError;

@@ -16,7 +16,9 @@ int Engine::Run() {
   // Under -Q the callers learn the outcome from 7plus.out; without it
   // nothing is done.
   if (!report_.Start(options_.quiet)) return kWriteError;
-  return Dispatch();
+  const int result = Dispatch();
+  report_.Finish();
+  return result;
 }
 
 int Engine::Dispatch() {

@@ -45,25 +45,34 @@ std::string Fmt(const char* format, ...);
 // "1 line", "2 lines".
 std::string Plural(long n, const char* one, const char* many);
 
+// 7plus.out is kept in memory and put in place whole (written under its
+// work name, on the disk, renamed): a reader never takes a report cut short,
+// or an earlier call's for this one's.
 class Report {
  public:
-  // Opens 7plus.out (toFile) or reports to standard output; false if
-  // 7plus.out cannot be created.
+  // Reports into 7plus.out (toFile; an earlier one is removed) or to
+  // standard output; false if 7plus.out cannot be written.
   bool Start(bool toFile);
   void Line(std::string_view text = {});
   // A line that starts with a bell, for failures an operator should notice.
   void Alert(std::string_view text);
   void Section(std::string_view title);
-  // Writes a success line and flushes it; false (and 7plus.out emptied)
-  // if it or anything before it did not land.
+  // Adds a success line and puts 7plus.out in place with it at once, before
+  // the file it names gets its name: false if it did not land.
   bool Success(std::string_view text);
+  // Takes the last success line back (the file it names could not be
+  // given its name) and puts 7plus.out in place without it.
+  void Retract();
+  // Puts 7plus.out in place as it stands; false if it did not land.
+  bool Finish();
 
  private:
   void Raw(std::string_view text);
+  bool Publish(bool sync);
 
-  FilePtr file_;
-  bool toStdout_ = false;
-  bool ok_ = true;
+  std::string text_;
+  std::size_t successAt_ = std::string::npos;  // where the last success line starts
+  bool toFile_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -209,6 +218,7 @@ class Engine {
   int Encode(const std::string& input, const std::string& outFolder);
   // decode.cpp
   int Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart);
+  void ClearLeftovers(const std::string& base);
   int ContinuePending(const std::string& folder, const std::string& base);
   bool Deliver(const std::string& metaPath, const std::string& target, const Pending& pending, const char* what,
                bool indexWaits);

@@ -58,6 +58,7 @@ bool IsPlainFileName(std::string_view name, NameUse use) {
   if (name.front() == '-' || name.front() == ' ' || name.back() == ' ' || name.back() == '.')
     return false;
   if (name.front() == '.') return false;  // no base name (".7pl", "...")
+  if (name.size() >= 2 && name[0] == '~' && name[1] == '$') return false;  // a work name
   if (IsDeviceName(name)) return false;
   if (EqualsUpper(name, "7PLUS.OUT")) return false;
   return true;

@@ -188,8 +188,9 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     // Receivers look for base.cor and base.c01 to base.cff only.
     if (fileNo > 255) return false;
     lastName = fileNo == 0 ? base + ".cor" : base + Fmt(".c%02x", fileNo);
+    // Written under its work name; all of them get their names once whole.
     const std::string path = OutputPath("", lastName);
-    corFile.reset(os::Open(path, "wb"));
+    corFile.reset(os::Open(os::WorkPathOf(path), "wb"));
     if (!corFile) return false;
     made.push_back(path);
     out.emplace(corFile.get(), options_.LineEnd());
@@ -246,11 +247,17 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     }
   }
   if (going) endFile();
+  std::size_t named = 0;
+  while (ok && going && named < made.size() && os::Rename(os::WorkPathOf(made[named]), made[named])) ++named;
+  ok = ok && named == made.size();
   if (!going || !ok) {
     // The files of one correction go out together: if one of them cannot
     // be written completely, none is kept.
     corFile.reset();
-    for (const std::string& path : made) os::Remove(path);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      os::Remove(os::WorkPathOf(made[i]));
+      if (i < named) os::Remove(made[i]);
+    }
     report_.Alert(!readOk        ? Fmt("The original '%s' cannot be read. Stopped.", origName.c_str())
                   : fileNo > 255 ? std::string("The correction would need more than 256 files. Stopped.")
                                  : Fmt("Writing '%s' failed. Stopped.", lastName.c_str()));

@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <sys/utime.h>
 #else
@@ -210,5 +211,16 @@ std::optional<std::string> FindFile(const std::string& folder, const std::string
 }
 
 std::FILE* Open(const std::string& path, const char* mode) { return std::fopen(Native(path).c_str(), mode); }
+
+bool Sync(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0;
+#else
+  return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
+std::string WorkPathOf(const std::string& path) { return FolderOf(path) + "~$" + NameOf(path); }
 
 }  // namespace sevenplus::os

@@ -41,6 +41,15 @@ std::FILE* Open(const std::string& path, const char* mode);
 bool Remove(const std::string& path);
 // Renames, replacing an existing target.
 bool Rename(const std::string& from, const std::string& to);
+// Puts what was written to an open file on the disk itself (after
+// flushing the stream), so that a file renamed into place afterwards can't
+// come back empty after a power cut.
+bool Sync(std::FILE* file);
+
+// The name a file is written under until it is whole: "~$" before its name,
+// in its folder. Nothing takes such a name for one of its files, and a
+// name from a remote station never is one.
+std::string WorkPathOf(const std::string& path);
 
 // Modification time as a DOS timestamp in local time (0 when unknown).
 std::uint32_t DosTime(const std::string& path);

@@ -32,17 +32,17 @@ bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
   }
 }
 
-// Writes a file through a temporary one that takes its place only when it
-// was written completely, so a failed write leaves the file as it was: an
-// index never loses lines it lists as missing, and no report is cut short.
+// Writes a file under its work name, which takes its place only when it
+// was written completely and is on the disk, so a failed write leaves the
+// file as it was: an index never loses lines it lists as missing, and no
+// report is cut short.
 template <typename Body>
 bool ReplaceWhole(const std::string& path, Body write) {
-  const std::string temp = path + ".new";
+  const std::string temp = os::WorkPathOf(path);
   FilePtr f(os::Open(temp, "wb"));
   if (!f) return false;
-  bool ok = write(f.get());
-  ok = std::fclose(f.release()) == 0 && ok;
-  if (ok && os::Rename(temp, path)) return true;
+  const bool ok = write(f.get());
+  if (CloseSynced(f, ok) && os::Rename(temp, path)) return true;
   os::Remove(temp);
   return false;
 }
@@ -188,7 +188,8 @@ bool Engine::SavePending(const Pending& pending, const std::string& base) {
 // present as they are written; if a write failed, that state is dropped
 // by the caller and the index keeps listing them as missing.
 bool Engine::CloseMetafile(FilePtr& meta, bool written, const std::string& metaPath) {
-  if (CloseWritten(meta, written)) return true;
+  // On the disk before the index says the lines are there.
+  if (CloseSynced(meta, written)) return true;
   report_.Alert(Fmt("Writing the metafile '%s' failed. Stopped.", metaPath.c_str()));
   report_.Line("The index still lists the lines as missing; nothing was deleted.");
   return false;

@@ -25,12 +25,16 @@ std::string Fmt(const char* format, ...) {
 
 std::string Plural(long n, const char* one, const char* many) { return Fmt("%ld %s", n, n == 1 ? one : many); }
 
+namespace {
+const char kReportName[] = "7plus.out";
+}
+
 bool Report::Start(bool toFile) {
-  toStdout_ = !toFile;
-  if (toFile) {
-    file_.reset(os::Open("7plus.out", "wb"));
-    if (!file_) return false;
-  }
+  toFile_ = toFile;
+  text_.clear();
+  successAt_ = std::string::npos;
+  // An earlier call's report must not be read as this one's.
+  if (toFile) os::Remove(kReportName);
   Line();
   Line("[7PLUS 2.2 engine of the Kestrum mail servers]");
   return true;
@@ -38,26 +42,43 @@ bool Report::Start(bool toFile) {
 
 void Report::Raw(std::string_view text) {
   if (text.empty()) return;
-  if (file_) {
-    if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) ok_ = false;
-  } else if (toStdout_) {
+  if (toFile_) {
+    text_.append(text);
+  } else {
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
 }
 
-// The servers take the decoded file's name from a success line, so
-// 7plus.out is flushed at once. If the line or anything before it did not
-// land, 7plus.out is emptied, so that no piece of the line stays behind to
-// be read as a success.
-bool Report::Success(std::string_view text) {
-  Line(text);
-  if (!file_) return true;
-  if (std::fflush(file_.get()) == 0 && ok_) return true;
-  file_.reset();  // closed before it is emptied: nothing it holds lands later
-  file_.reset(os::Open("7plus.out", "wb"));
-  ok_ = false;
+bool Report::Publish(bool sync) {
+  if (!toFile_) return true;
+  const std::string work = os::WorkPathOf(kReportName);
+  FilePtr file(os::Open(work, "wb"));
+  if (!file) return false;
+  const bool written = std::fwrite(text_.data(), 1, text_.size(), file.get()) == text_.size();
+  if ((sync ? CloseSynced(file, written) : CloseWritten(file, written)) && os::Rename(work, kReportName)) return true;
+  os::Remove(work);
   return false;
 }
+
+// The servers take the decoded file's name from a success line.
+bool Report::Success(std::string_view text) {
+  successAt_ = text_.size();
+  Line(text);
+  // On the disk before the decoded file gets its name: a run after a power
+  // cut finds the one with the other.
+  if (Publish(true)) return true;
+  Retract();
+  return false;
+}
+
+void Report::Retract() {
+  if (successAt_ == std::string::npos || successAt_ > text_.size()) return;
+  text_.resize(successAt_);
+  successAt_ = std::string::npos;
+  if (toFile_ && !Publish(false)) os::Remove(kReportName);  // no success line may stay
+}
+
+bool Report::Finish() { return Publish(false); }
 
 void Report::Line(std::string_view text) {
   Raw(text);

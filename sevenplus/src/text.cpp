@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec.h"
+#include "os.h"
 
 namespace sevenplus {
 
@@ -126,6 +127,11 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 bool CloseWritten(FilePtr& f, bool written) {
   written = written && std::fflush(f.get()) == 0 && !std::ferror(f.get());
+  return std::fclose(f.release()) == 0 && written;
+}
+
+bool CloseSynced(FilePtr& f, bool written) {
+  written = written && !std::ferror(f.get()) && os::Sync(f.get());
   return std::fclose(f.release()) == 0 && written;
 }
 

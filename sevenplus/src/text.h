@@ -99,6 +99,9 @@ class CrcTextWriter : public TextWriter {
 // Flushes and closes a file written to; true only if every write, the
 // flush and the close went through.
 bool CloseWritten(FilePtr& f, bool written);
+// As CloseWritten, and what was written is on the disk itself before the
+// file is closed (see os::Sync).
+bool CloseSynced(FilePtr& f, bool written);
 
 enum class TextCheck { Ok, NoStart, NoCrc, Bad };
 

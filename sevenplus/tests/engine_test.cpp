@@ -656,6 +656,41 @@ TEST_F(Engine, SuccessLineThatDoesNotLandIsNoSuccess) {
   EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "x.bin"}));
 }
 
+// A call cut short (a kill, a power cut) leaves its work files, or a
+// metafile whose index it never wrote, or an index whose metafile it had
+// already given the decoded file's name. None of it is taken for a
+// waiting decode: each is removed with a line in the report, and the
+// parts decode as if it had never been there.
+TEST_F(Engine, WhatACallCutShortLeftIsNoWaitingDecode) {
+  const std::string body = RandomBytes(500, 16);
+  Write("src/x.bin", body);
+  ASSERT_EQ(RunIn(Dir() / "src", "-y -Q x.bin"), 0);
+  const std::string part = Read("src/x.7pl");
+  const std::vector<std::vector<std::string>> leftovers = {
+      {"x.7mf"}, {"X.7IX"}, {"~$x.7mf"}, {"~$x.7mf", "~$x.7ix", "~$x.err", "~$7plus.out"}};
+  for (const auto& left : leftovers) {
+    SCOPED_TRACE(left[0]);
+    TempDir t;
+    WriteAll(t.path() / "x.7pl", part);
+    for (const std::string& name : left) WriteAll(t.path() / name, "half");
+    ASSERT_EQ(RunIn(t.path(), "-k -Q x"), 0);
+    EXPECT_EQ(FilesBelow(t.path()), (std::set<std::string>{"7plus.out", "x.bin"}));
+    EXPECT_TRUE(ReadAll(t.path() / "x.bin") == body);
+    const std::string report = ReadAll(t.path() / "7plus.out");
+    EXPECT_NE(report.find("'" + left[0] + "' was left by a call that was cut short; removed."), std::string::npos)
+        << report;
+  }
+  // A correction for a file whose index lost its metafile finds nothing
+  // waiting, and says what it removed.
+  TempDir t;
+  WriteAll(t.path() / "x.7ix", "half");
+  WriteAll(t.path() / "x.cor", "half");
+  EXPECT_EQ(RunIn(t.path(), "-k -Q x.cor"), 2);
+  EXPECT_NE(ReadAll(t.path() / "7plus.out").find("'x.7ix' was left by a call that was cut short; removed."),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(t.path() / "x.7ix"));
+}
+
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }

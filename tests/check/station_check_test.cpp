@@ -429,7 +429,7 @@ TEST_F(ReceivingNowTest, WritesNothingButItsReport) {
                                       std::filesystem::last_write_time(entry.path())};
     return files;
   };
-  std::unique_ptr<FileLock> held = platform.TryLock("C:\\KESTRUM\\servers.lck");
+  const LockAttempt held = platform.TryLock("C:\\KESTRUM\\servers.lck");
   const auto withLock = snapshot();
   const CheckOutcome outcome = Check();
   EXPECT_NE(outcome.text.find("A run of Ostrel or Tamsel holds the station now"), std::string::npos);

@@ -261,6 +261,8 @@ TEST_F(FilesTest, FreeNameSearchSkipsWhatTheRunKnowsIsTaken) {
   for (HexTime i = 0; i < 5; ++i) tree.WriteFile("out/" + HexName(now + 60 * i) + ".txt", "the host's");
   LinkedSevenPlusEngine engine;
   ServerRun run(counting, engine);
+  tree.MakeFolder("work");
+  run.record.UseFolder(counting, "C:\\work");
   constexpr int kMessages = 300;
   for (int i = 0; i < kMessages; ++i) {
     NewMessage message;
@@ -278,6 +280,7 @@ TEST_F(FilesTest, FreeNameSearchSkipsWhatTheRunKnowsIsTaken) {
   counting.hidden = "C:\\out\\" + theirs;
   NewMessage late;
   ASSERT_TRUE(late.Create(run, "C:\\out\\", NameForm::SixtyStep));
+  ASSERT_TRUE(late.Finish());
   EXPECT_EQ(late.Name().value, now + 60 * (kMessages + 6));
   EXPECT_EQ(tree.ReadFile("out/" + theirs), "another program's");
   EXPECT_TRUE(counting.hidden.empty()) << "the search never looked at the name taken meanwhile";
@@ -301,18 +304,38 @@ TEST_F(FilesTest, SuccessLineNameEndsBeforeTheByteCount) {
   }
 }
 
+// The report is true at every instant: brought up to date whole after
+// every record, and a run that finishes what a killed one began counts on
+// from what the host already read of that one.
 TEST_F(FilesTest, RunReportAndItsFailureBox) {
   LinkedSevenPlusEngine engine;
   ServerRun run(platform, engine);
-  run.notesPlaced = 1;
+  tree.MakeFolder("srv");
+  run.reportPath = "C:\\srv\\Ostrel.rep";
+  run.reportFailure = "Cant open file servers\\receive\\Ostrel.rep";
   run.bid = "KR0041";
+  CountNote(run);
+  EXPECT_EQ(tree.ReadFile("srv/Ostrel.rep"), "1\r\n0\r\n");
   IncBid(run);
+  EXPECT_EQ(tree.ReadFile("srv/Ostrel.rep"), "1\r\n1\r\n");
   IncBid(run);
   EXPECT_EQ(run.bid, "KR0043");
-  tree.MakeFolder("srv");
-  WriteRunReport(run, "C:\\srv\\Ostrel.rep", "Cant open file servers\\receive\\Ostrel.rep");
+  WriteRunReport(run);
   EXPECT_EQ(tree.ReadFile("srv/Ostrel.rep"), "1\r\n2\r\n");
-  WriteRunReport(run, "C:\\missing\\Ostrel.rep", "Cant open file servers\\receive\\Ostrel.rep");
+  EXPECT_TRUE(tree.List("srv") == std::vector<std::string>{"Ostrel.rep"});
+
+  ServerRun rerun(platform, engine);
+  rerun.reportPath = run.reportPath;
+  rerun.notesReportedBefore = 1;  // the host read "1 1" of the killed run,
+  rerun.idsReportedBefore = 1;    // which had placed a second message
+  CountNote(rerun);
+  IncBid(rerun);
+  IncBid(rerun);
+  EXPECT_EQ(tree.ReadFile("srv/Ostrel.rep"), "0\r\n1\r\n");
+
+  ServerRun lost(platform, engine);
+  lost.reportPath = "C:\\missing\\Ostrel.rep";
+  WriteRunReport(lost);
   ASSERT_EQ(platform.messageBoxes.size(), 1u);
   EXPECT_EQ(platform.messageBoxes[0].caption, "Bad File");
 }

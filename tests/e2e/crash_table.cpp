@@ -26,26 +26,17 @@ const char* const kChanging[] = {"openat",   "open",   "creat",  "write",   "pwr
                                  "unlinkat", "mkdir",  "mkdirat", "rmdir",  "truncate", "ftruncate",
                                  "utimensat", "utimes"};
 
-// The libfaketime library that pins the clock (the faketime wrapper is not
-// used: its shared semaphore outlives a killed run and breaks later ones).
-std::string FakeTimeLibrary() {
-  for (const char* folder : {"/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime",
-                             "/usr/lib/i386-linux-gnu/faketime", "/usr/lib/faketime", "/usr/local/lib/faketime"}) {
-    const std::string path = std::string(folder) + "/libfaketime.so.1";
-    if (fs::exists(path)) return path;
-  }
-  return std::string();
-}
-
 std::string ReadNative(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The environment a run gets, as strace's -E words or env's words.
+// The environment a run gets, as strace's -E words or env's words: the
+// clock stands still (support/pinned_clock.c), so that every run names its
+// files alike however long it takes.
 std::vector<std::string> RunEnvironment(const std::string& root) {
-  return {"KESTRUM_DRIVES=C=" + root, "LD_PRELOAD=" + FakeTimeLibrary(), std::string("FAKETIME=") + kCrashClock,
-          "NO_FAKE_STAT=1"};
+  return {"KESTRUM_DRIVES=C=" + root, std::string("LD_PRELOAD=") + PINNED_CLOCK_LIBRARY,
+          std::string("KESTRUM_PINNED_CLOCK=") + kCrashClock, "KESTRUM_PINNED_CLOCK_STANDS=1"};
 }
 
 std::vector<std::string> StraceWords(const std::string& root, const std::string& output,
@@ -57,22 +48,6 @@ std::vector<std::string> StraceWords(const std::string& root, const std::string&
     words.push_back(variable);
   }
   return words;
-}
-
-// A killed run's libfaketime leaves its shared memory behind; its process
-// ids are the ones in strace's output.
-void RemoveFakeTimeLeftovers(const std::string& straceOutput) {
-  std::istringstream lines(ReadNative(straceOutput));
-  std::set<std::string> pids;
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t blank = line.find(' ');
-    if (blank != std::string::npos && blank > 0) pids.insert(line.substr(0, blank));
-  }
-  std::error_code ignored;
-  for (const std::string& pid : pids) {
-    fs::remove("/dev/shm/faketime_shm_" + pid, ignored);
-    fs::remove("/dev/shm/sem.faketime_sem_" + pid, ignored);
-  }
 }
 
 // The text of the first string argument of a traced call ("" when none).
@@ -152,6 +127,10 @@ std::vector<KillPoint> FindKillPoints(const std::string& trace, const std::strin
     const int nth = ++counts[call];
     if (ChangesStation(call, rest, root)) points.push_back({call, nth, rest.substr(0, 140)});
   }
+  // Killed before its first change, a run has done nothing at all: not even
+  // removed the earlier run's report, which the host then reads, whatever
+  // the program does. That kill point is no row of the table.
+  if (!points.empty()) points.erase(points.begin());
   return points;
 }
 
@@ -407,11 +386,6 @@ std::string RunUntraced(const CrashScenario& scenario, const std::string& root, 
 
 CrashRow RunCrashTable(const CrashScenario& scenario, int workers) {
   CrashRow row;
-  if (FakeTimeLibrary().empty()) {
-    row.details.push_back("libfaketime is not installed (scripts/install-deps.sh installs it)");
-    row.other = 1;
-    return row;
-  }
   // The uninterrupted run everything is compared with.
   TempTree reference;
   CopyStation(scenario, reference);
@@ -448,34 +422,68 @@ CrashRow RunCrashTable(const CrashScenario& scenario, int workers) {
     return row;
   }
 
+  // Every kill point, and at every fourth one also a second kill in the run
+  // that follows it (as it moves its first message into place, and as it
+  // removes its third file), after which the host runs the message a third
+  // time.
+  struct Plan {
+    std::size_t point;
+    std::string secondCall;  // empty: no second kill
+    int secondNth = 0;
+  };
+  std::vector<Plan> plans;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    plans.push_back({i, "", 0});
+    if (i % 4 == 0) {
+      plans.push_back({i, "renameat2", 1});
+      plans.push_back({i, "unlink", 3});
+    }
+  }
+  // Runs the scenario's message on the station under a kill at the nth
+  // call of `call`; true when the kill struck.
+  const auto killed = [&](const TempTree& station, const std::string& call, int nth, const std::string& id) {
+    const std::string output = station.Path(".kill");
+    std::vector<std::string> kill = StraceWords(
+        station.Root(), output, {"-e", "trace=" + call, "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)});
+    kill.insert(kill.end(), {scenario.program, scenario.message, id});
+    RunCommand(kill, station.Root(), 120);
+    const bool struck = ReadNative(output).find("killed by SIGKILL") != std::string::npos;
+    fs::remove(output);
+    return struck;
+  };
+
   std::mutex lock;
   std::atomic<std::size_t> next{0};
   std::vector<std::pair<std::size_t, std::string>> found;
   const auto work = [&] {
-    for (std::size_t i = next++; i < points.size(); i = next++) {
-      const KillPoint& point = points[i];
+    for (std::size_t i = next++; i < plans.size(); i = next++) {
+      const Plan& plan = plans[i];
+      const KillPoint& point = points[plan.point];
       TempTree station;
       CopyStation(scenario, station);
-      const std::string output = station.Path(".kill");
-      std::vector<std::string> kill =
-          StraceWords(station.Root(), output,
-                      {"-e", "trace=" + point.call, "-e",
-                       "inject=" + point.call + ":signal=KILL:when=" + std::to_string(point.nth)});
-      kill.insert(kill.end(), {scenario.program, scenario.message, scenario.firstId});
-      RunCommand(kill, station.Root(), 120);
-      const bool killed = ReadNative(output).find("killed by SIGKILL") != std::string::npos;
-      RemoveFakeTimeLeftovers(output);
-      fs::remove(output);
+      const bool struck = killed(station, point.call, point.nth, scenario.firstId);
 
-      // The host reads the report, moves its id on, and runs the message again.
-      const Counts first = ReadReport(station.Path(scenario.report));
-      std::string rerun = RunUntraced(scenario, station.Root(), AdvanceId(scenario.firstId, first.ids));
-      const Counts second = ReadReport(station.Path(scenario.report));
+      // The host reads the report, moves its id on, and runs the message
+      // again (and a third time when that run was killed too).
+      Counts counted = ReadReport(station.Path(scenario.report));
+      std::string id = AdvanceId(scenario.firstId, counted.ids);
+      std::string rerun;
+      bool again = true;  // the host runs the message again
+      if (!plan.secondCall.empty()) {
+        again = killed(station, plan.secondCall, plan.secondNth, id);  // else that run ended by itself
+        if (again) {
+          const Counts second = ReadReport(station.Path(scenario.report));
+          counted = {counted.notes + second.notes, counted.ids + second.ids};
+          id = AdvanceId(id, second.ids);
+        }
+      }
+      if (again) rerun = RunUntraced(scenario, station.Root(), id);
+      const Counts last = ReadReport(station.Path(scenario.report));
       Snapshot files = TakeSnapshot(station.Root());
       files.erase(scenario.report);
-      Damage damage = Compare(refFiles, files, MessageRelative(scenario),
-                              refCounts, {first.notes + second.notes, first.ids + second.ids});
-      if (!killed) damage.other.push_back("the kill did not strike");
+      Damage damage = Compare(refFiles, files, MessageRelative(scenario), refCounts,
+                              {counted.notes + last.notes, counted.ids + last.ids});
+      if (!struck) damage.other.push_back("the kill did not strike");
       if (!rerun.empty()) damage.other.push_back("the run after the kill: " + rerun);
 
       std::lock_guard<std::mutex> hold(lock);
@@ -491,7 +499,9 @@ CrashRow RunCrashTable(const CrashScenario& scenario, int workers) {
       row.missing += !damage.missing.empty();
       row.blocked += !damage.blocked.empty();
       row.other += !damage.other.empty();
-      std::string text = "kill before " + point.call + " #" + std::to_string(point.nth) + " (" + point.what + "):";
+      std::string text = "kill before " + point.call + " #" + std::to_string(point.nth) + " (" + point.what + ")";
+      if (!plan.secondCall.empty()) text += ", then before " + plan.secondCall + " #" + std::to_string(plan.secondNth);
+      text += ":";
       for (const auto* kind : {&damage.truncated, &damage.duplicated, &damage.missing, &damage.blocked, &damage.other})
         for (const std::string& item : *kind) text += "\n    " + item;
       found.push_back({i, text});

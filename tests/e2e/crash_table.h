@@ -41,7 +41,10 @@ extern const char kCrashClock[];
 std::string RunUntraced(const CrashScenario& scenario, const std::string& root, const std::string& id);
 
 // Every kill point of the scenario, killed and run again, in parallel on
-// `workers` copies at a time.
+// `workers` copies at a time. At every fourth point the run after the kill
+// is killed too (as it moves its first message into place, and as it
+// removes its third file) and the host runs the message a third time: each
+// of those is a row as well.
 CrashRow RunCrashTable(const CrashScenario& scenario, int workers);
 
 // The table's line for a scenario.

@@ -16,6 +16,7 @@
 
 #include "e2e/crash_table.h"
 #include "platform/fake/temp_tree.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ const char kEarlierReport[] = "3\r\n4\r\n";
 std::string ReadNative(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 // A personal message from N1ABC (away from the home BBSs) to the station.
@@ -52,6 +44,15 @@ void PrepareStation(const TempTree& tree, const std::string& report) {
 
 int Workers() { return std::max(2u, std::thread::hardware_concurrency()); }
 
+// The programs under test: the ones built here, or another build's (to
+// measure it) named in the environment.
+std::string Program(const char* variable, const char* built) {
+  const char* other = std::getenv(variable);
+  return other && *other ? other : built;
+}
+const std::string kOstrel = Program("KESTRUM_CRASH_OSTREL", OSTREL_PROGRAM);
+const std::string kTamsel = Program("KESTRUM_CRASH_TAMSEL", TAMSEL_PROGRAM);
+
 void Check(const CrashScenario& scenario) {
   const CrashRow row = RunCrashTable(scenario, Workers());
   std::cout << "| scenario                     | kills | clean | truncated | duplicated | missing | blocked | other |\n"
@@ -66,7 +67,7 @@ TEST(CrashTable, ReceptionFinishingAFile) {
   TempTree station;
   const std::string report = "KESTRUM/servers/receive/Ostrel.rep";
   PrepareStation(station, report);
-  CrashScenario scenario{"reception finishing a file", OSTREL_PROGRAM, station.Root(),
+  CrashScenario scenario{"reception finishing a file", kOstrel, station.Root(),
                          "C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt", report};
   // Parts 1 to 4 arrived in earlier messages and wait in 7extract.
   for (int part = 1; part <= 4; ++part) {
@@ -99,7 +100,7 @@ TEST(CrashTable, BinaryFileRequest) {
   const unsigned char quota[14] = {0xCE, 0x07, 0, 0, 5, 3, 9, 0, 0, 0, 0, 0, 0, 0};
   station.WriteFile("KESTRUM/servers/receive/send.bin", std::string(reinterpret_cast<const char*>(quota), 14));
   station.WriteFile("KESTRUM/mail/receive/N0CALL/req.txt", PersonalMessage(Crlf("/REQFIL BIG.BIN\n")));
-  Check({"binary /REQFIL", OSTREL_PROGRAM, station.Root(), "C:\\KESTRUM\\mail\\receive\\N0CALL\\req.txt", report});
+  Check({"binary /REQFIL", kOstrel, station.Root(), "C:\\KESTRUM\\mail\\receive\\N0CALL\\req.txt", report});
 }
 
 TEST(CrashTable, TamselBulletin) {
@@ -108,7 +109,7 @@ TEST(CrashTable, TamselBulletin) {
   PrepareStation(station, report);
   station.WriteFile("KESTRUM/mail/bulls/b.txt",
                     ReadNative(KESTRUM_SOURCE_DIR "/examples/messages/bulletin-seven-plus.txt"));
-  Check({"Tamsel bulletin", TAMSEL_PROGRAM, station.Root(), "C:\\KESTRUM\\mail\\bulls\\b.txt", report});
+  Check({"Tamsel bulletin", kTamsel, station.Root(), "C:\\KESTRUM\\mail\\bulls\\b.txt", report});
 }
 
 TEST(CrashTable, ErrorReportAnswered) {
@@ -125,7 +126,7 @@ TEST(CrashTable, ErrorReportAnswered) {
   remote.WriteFile("tool.p02", part);
   ASSERT_NE(std::system(("cd " + remote.Root() + " && " SEVENPLUS_PROGRAM " -k -Q tool >/dev/null").c_str()), 0);
   station.WriteFile("KESTRUM/mail/receive/N0CALL/err.txt", PersonalMessage(remote.ReadFile("tool.err")));
-  Check({"error report answered", OSTREL_PROGRAM, station.Root(), "C:\\KESTRUM\\mail\\receive\\N0CALL\\err.txt", report});
+  Check({"error report answered", kOstrel, station.Root(), "C:\\KESTRUM\\mail\\receive\\N0CALL\\err.txt", report});
 }
 
 }  // namespace

@@ -271,7 +271,12 @@ const char* const kRunFiles[] = {"KESTRUM/mail/bulls/b.txt",
                                  "KESTRUM/7pluslog.txt",
                                  "KESTRUM/servers.lck"};
 
+// The station's work folder, which a run makes when it is missing and
+// leaves empty.
+const char kWorkFolder[] = "KESTRUM/servers/work";
+
 bool RunMayTouch(const std::string& path, bool folder) {
+  if (folder && path == kWorkFolder) return true;
   for (const char* file : kRunFiles)
     if (!folder && path == file) return true;
   const std::string parent = fs::path(path).parent_path().string();
@@ -381,7 +386,9 @@ void RunRow(const Row& row, Tally& tally) {
                    "made " + item.path().string() + " above the station's tree");
   }
   for (const auto& [path, entry] : after)
-    verdict.Expect(!StartsWith(fs::path(path).filename().string(), "~$"), kLeftover, "left behind: " + path);
+    verdict.Expect(!StartsWith(fs::path(path).filename().string(), "~$") &&
+                       !StartsWith(path, stationPrefix + kWorkFolder + "/"),
+                   kLeftover, "left behind: " + path);
 
   // The message: where it was and whole, or archived whole; a bulletin
   // goes only once something was made of it, or when it carried a file

@@ -1,7 +1,11 @@
 // Ostrel's driver on a copy of the sample station, against the fake platform.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/run_record.h"
 #include "common/text_util.h"
+#include "ostrel/run/program_entry.h"
 #include "station_fixture.h"
 
 namespace {
@@ -21,6 +25,9 @@ TEST_F(DriverTest, PlainMessageLeavesAnEmptyRunReportAndNothingElse) {
   EXPECT_TRUE(platform.messageBoxes.empty());
 }
 
+// Runs that end before their work leave no report, and not the earlier
+// run's either: the host never reads its numbers as theirs. The boxes come
+// once the station is free again.
 TEST_F(DriverTest, RunsThatEndBeforeTheReport) {
   struct Case {
     const char* what;
@@ -42,6 +49,7 @@ TEST_F(DriverTest, RunsThatEndBeforeTheReport) {
   for (const Case& c : cases) {
     platform.messageBoxes.clear();
     c.arrange(tree);
+    Write("servers/receive/Ostrel.rep", "2\r\n3\r\n");
     RunOstrel(c.commandLine);
     EXPECT_FALSE(Has("servers/receive/Ostrel.rep")) << c.what;
     EXPECT_FALSE(Has("servers/receive/send.bin")) << c.what;
@@ -125,31 +133,100 @@ TEST_F(DriverTest, LogsThatCantBeOpenedDoNotStopTheRun) {
   EXPECT_EQ(Files("mail/send").size(), 2u);
 }
 
-// One run at a time: a run that finds the station held waits for it, and
-// goes on after a bounded wait rather than never answering.
-TEST_F(DriverTest, ARunWaitsForTheStationBoundedly) {
+// One run at a time: a run that finds the station held waits for it as
+// long as it is held, saying so every minute with who holds it, and never
+// goes on unlocked; a lock file that can't be used stops the run at once.
+TEST_F(DriverTest, ARunWaitsForTheStationAsLongAsItIsHeld) {
   EnableDebug();
-  std::string path = Receive("m.txt", kPlain);
+  std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n");
   {
-    auto held = platform.TryLock("C:\\KESTRUM\\servers.lck");
-    ASSERT_NE(held, nullptr);
+    LockAttempt held = platform.TryLock("C:\\KESTRUM\\servers.lck");
+    ASSERT_EQ(held.state, LockAttempt::State::Held);
+    held.lock->Describe("tamsel since 14:06:00 for C:\\KESTRUM\\mail\\bulls\\b.txt\n");
     platform.onSleep = [&](int) {
-      if (platform.sleeps.size() == 25) held.reset();  // the other run ends after 2.5 s
+      if (platform.sleeps.size() == 1300) held.lock.reset();  // the other run ends after 130 s
     };
     RunOstrel(path + " KR0041");
-    EXPECT_EQ(platform.sleeps.size(), 25u);
-    EXPECT_NE(Read("servers/receive/Ostrel.log").find("Waited 2.5 s for another run to finish\r\n"),
-              std::string::npos);
+    EXPECT_EQ(platform.sleeps.size(), 1300u);
+    const std::string log = Read("servers/receive/Ostrel.log");
+    EXPECT_NE(log.find("Waited 1 min for the station: tamsel since 14:06:00 for C:\\KESTRUM\\mail\\bulls\\b.txt "
+                       "holds it."),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("Waited 2 min for the station"), std::string::npos);
+    EXPECT_NE(log.find("Waited 130.0 s for another run to finish\r\n"), std::string::npos);
+    EXPECT_EQ(RunReport(), "0 1");
   }
   platform.onSleep = nullptr;
-  platform.sleeps.clear();
-  auto hung = platform.TryLock("C:\\KESTRUM\\servers.lck");
-  RunOstrel(path + " KR0041");
-  EXPECT_EQ(platform.sleeps.size(), 1200u);  // two minutes in steps of 100 ms
-  EXPECT_NE(Read("servers/receive/Ostrel.log")
-                .find("Another run held the station for 120 s: going on without waiting longer\r\n"),
-            std::string::npos);
-  EXPECT_EQ(RunReport(), "0 0");
+
+  // A folder in the lock file's place: no run can ever lock the station.
+  std::filesystem::remove(Native("servers.lck"));
+  tree.MakeFolder("KESTRUM/servers.lck");
+  Write("servers/receive/Ostrel.rep", "5\r\n5\r\n");
+  const std::vector<std::string> sent = Files("mail/send");
+  EXPECT_NE(RunOstrel(path + " KR0042").find("lock file can't be used"), std::string::npos);
+  EXPECT_EQ(Files("mail/send"), sent);
+  EXPECT_EQ(Read("mail/receive/N0CALL/m.txt"), Crlf("P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n"));
+  EXPECT_NE(Read("servers/receive/Ostrel.log").find("lock file can't be used"), std::string::npos);
+  EXPECT_FALSE(Has("servers/receive/Ostrel.rep"));  // not the earlier run's
+}
+
+// A message box waits for the operator: it is shown only once the
+// station is free again, so that no other run waits with it (here the
+// "Bad INI file" box of an /ack run whose Ostrel.ini has no [ignore]).
+TEST_F(DriverTest, BoxesWaitUntilTheStationIsFree) {
+  class LockWatchingPlatform : public FakePlatform {
+   public:
+    using FakePlatform::FakePlatform;
+    void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+      FakePlatform::ShowMessageBox(text, caption, icon);
+      freeWhenShown.push_back(TryLock("C:\\KESTRUM\\servers.lck").state == LockAttempt::State::Held);
+    }
+    std::vector<bool> freeWhenShown;
+  };
+  LockWatchingPlatform watching{{{'C', tree.Root()}}};
+  std::string ini = Read("servers/receive/Ostrel.ini");
+  ini.resize(ini.find("[ignore]"));
+  Write("servers/receive/Ostrel.ini", ini);
+  const std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n");
+  RunOstrelDriver(watching, engine, path + " KR0041");
+  ASSERT_EQ(watching.messageBoxes.size(), 1u);
+  EXPECT_EQ(watching.messageBoxes[0].caption, "Bad INI file");
+  EXPECT_EQ(watching.freeWhenShown, std::vector<bool>{true});
+  EXPECT_EQ(RunReport(), "0 1");
+}
+
+// The work folder holds, besides a run's own files while it runs, only the
+// records of runs cut short whose message is still there to be run again.
+// Whatever else a run finds there (work files of runs that ended, records
+// of messages that are gone) it clears, and says so.
+TEST_F(DriverTest, ARunClearsWhatEndedRunsLeftInTheWorkFolder) {
+  EnableDebug();
+  const std::string work = "C:\\KESTRUM\\servers\\work";
+  tree.MakeFolder("KESTRUM/servers/work");
+  const std::string waiting = Receive("waiting.txt", kPlain);
+  const std::string gone = Receive("gone.txt", "P\nN0CALL\nN2XYZ\nN9XYZ\nOther\n/ack\n");
+  {
+    RunRecord record;
+    ASSERT_TRUE(record.Begin(platform, work, "ostrel", waiting, {"KR0001"}));
+    Write("servers/work/" + record.WorkPath(1).substr(work.size() + 1), "a message under way");
+  }
+  {
+    RunRecord record;
+    ASSERT_TRUE(record.Begin(platform, work, "tamsel", gone, {"KR0002"}));
+    Write("servers/work/" + record.WorkPath(3).substr(work.size() + 1), "a note under way");
+  }
+  std::filesystem::remove(Native("mail/receive/N0CALL/gone.txt"));
+  Write("servers/work/~$send.bin", "half");
+  const std::vector<std::string> kept = Files("servers/work");
+
+  RunOstrel(Receive("m.txt", kPlain) + " KR0041");
+  std::vector<std::string> left = Files("servers/work");
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left) EXPECT_EQ(name.rfind("ostrel-", 0), 0u) << name;
+  const std::string log = Read("servers/receive/Ostrel.log");
+  EXPECT_NE(log.find("Cleared C:\\KESTRUM\\servers\\work\\~$send.bin, left by a run that was cut short"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("Cleared C:\\KESTRUM\\servers\\work\\tamsel-"), std::string::npos);
 }
 
 }  // namespace

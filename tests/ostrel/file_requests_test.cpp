@@ -149,7 +149,7 @@ TEST_F(FileRequestsTest, TextThatWasNotSentIsLoggedSo) {
   const std::pair<FaultyPlatform::Fault, const char*> rows[] = {
       // The look-up and the test for text open it first.
       {{Op::Open, "*\\README.TXT", 3}, "README.TXT : File Not Found!"},
-      {{Op::Write, "*\\mail\\send\\*", 1}, "README.TXT : Not Sent!"},
+      {{Op::Place, "*\\mail\\send\\*", 1}, "README.TXT : Not Sent!"},  // written whole, not put in place
   };
   for (const auto& [fault, logged] : rows) {
     Request("");

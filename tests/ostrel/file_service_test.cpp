@@ -273,7 +273,7 @@ TEST_F(FileServiceTest, APartThatCantBeWrittenEndsTheText) {
   for (int failing : {1, 2, 3}) {
     ClearSent();
     FaultyPlatform faulty(platform);
-    faulty.Add({FaultyPlatform::Op::Open, "*\\mail\\send\\*", failing});
+    faulty.Add({FaultyPlatform::Op::Place, "*\\mail\\send\\*", failing});
     RunContext run(faulty, engine);
     Prepare(run);
     DoSendText(run, "C:\\KESTRUM\\T.TXT");
@@ -284,7 +284,7 @@ TEST_F(FileServiceTest, APartThatCantBeWrittenEndsTheText) {
   }
   ClearSent();
   FaultyPlatform faulty(platform);
-  faulty.Add({FaultyPlatform::Op::Write, "*\\mail\\send\\*", 3});
+  faulty.Add({FaultyPlatform::Op::Write, "*\\servers\\work\\*", 3});  // a message written in the work folder
   RunContext run(faulty, engine);
   Prepare(run);
   DoSendDir(run);

@@ -28,10 +28,16 @@ enum class Fate { Kept, Archived };
 
 struct Row {
   const char* step;
-  FaultyPlatform::Fault fault;
+  std::vector<FaultyPlatform::Fault> faults;
   Fate fate;
   const char* logSays;  // what the debug log must tell of it (nothing: "")
 };
+
+// Where a run writes what it places: the work folder. Its messages, notes
+// and archive copies are written there in turn under the names of the
+// run's record ("ostrel-<identity>.s<step>"); files that replace others
+// under "~$<name>".
+const char kPlaced[] = "*\\servers\\work\\ostrel-*.s*";
 
 class NothingLostTest : public StationTest {
  protected:
@@ -42,12 +48,12 @@ class NothingLostTest : public StationTest {
 
   // Delivers a personal message from N1ABC that carries `payload` and runs
   // Ostrel on the faulty platform.
-  void RunWithFault(const FaultyPlatform::Fault& fault, const std::string& payload) {
+  void RunWithFault(const std::vector<FaultyPlatform::Fault>& faults, const std::string& payload) {
     message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFile for you\nHere it comes:\n\n") + payload +
               Crlf("\n73 de N1ABC\n");
     Write("mail/receive/N0CALL/msg.txt", message);
     FaultyPlatform faulty(platform);
-    faulty.Add(fault);
+    for (const FaultyPlatform::Fault& fault : faults) faulty.Add(fault);
     RunOstrelDriver(faulty, realEngine, "C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt KR0041");
     struck = faulty.struck;
   }
@@ -74,6 +80,7 @@ class NothingLostTest : public StationTest {
       const std::string name = entry.path().filename().string();
       EXPECT_NE(name.rfind("~$", 0), 0u) << what << ": left " << entry.path();
     }
+    EXPECT_TRUE(Files("servers/work").empty()) << what << ": the work folder is not empty";
     int notes = 0, replies = 0;
     for (const char* folder : {"mail/receive/N0CALL", "mail/send"}) {
       for (const std::string& name : Files(folder)) {
@@ -107,32 +114,41 @@ class NothingLostTest : public StationTest {
 TEST_F(NothingLostTest, DecodingAFile) {
   const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
   const Row rows[] = {
-      {"extraction write", {Op::Write, "*\\7extract\\*"}, Fate::Kept, "Couldn't write C:\\KESTRUM\\7extract\\NOTES.7PL completely"},
-      {"extraction close", {Op::Close, "*\\7extract\\*"}, Fate::Kept, "Couldn't write"},
-      {"extraction put in place", {Op::Rename, "*\\7extract\\*"}, Fate::Kept, "Couldn't write"},
-      {"change into 7extract", {Op::ChangeFolder, "*7extract"}, Fate::Kept, "the engine is not run"},
-      // The message is read whole at each look: the header (1), the /ack
-      // search (2, 3 at the end), the stop line (4), the extraction (5, 6).
-      {"message read for the stop line", {Op::Read, "*\\msg.txt", 4}, Fate::Kept, "NO STOP"},
-      {"message read at the end of the extraction", {Op::Read, "*\\msg.txt", 6}, Fate::Kept,
+      {"extraction write", {{Op::Write, "*\\work\\~$NOTES.7PL"}}, Fate::Kept,
+       "Couldn't write C:\\KESTRUM\\7extract\\NOTES.7PL completely"},
+      {"extraction close", {{Op::Close, "*\\work\\~$NOTES.7PL"}}, Fate::Kept, "Couldn't write"},
+      {"extraction on the disk", {{Op::Sync, "*\\work\\~$NOTES.7PL"}}, Fate::Kept, "Couldn't write"},
+      {"extraction put in place", {{Op::Rename, "*\\work\\~$NOTES.7PL"}}, Fate::Kept, "Couldn't write"},
+      {"change into 7extract", {{Op::ChangeFolder, "*7extract"}}, Fate::Kept, "the engine is not run"},
+      // The message is read whole at each look: its identity for the run's
+      // record (1, 2 at the end), the header (3), the /ack search (4, 5 at
+      // the end), the stop line (6), the extraction (7, 8).
+      {"message read for the stop line", {{Op::Read, "*\\msg.txt", 6}}, Fate::Kept, "NO STOP"},
+      {"message read at the end of the extraction", {{Op::Read, "*\\msg.txt", 8}}, Fate::Kept,
        "couldn't be read to its end"},
-      {"decode copy write", {Op::Write, "*\\7decode\\*"}, Fate::Archived, "Couldn't copy - NOTES.TXT"},
-      {"decode copy put in place", {Op::Rename, "*\\7decode\\*"}, Fate::Archived, "Couldn't copy"},
-      {"received copy removed from 7extract", {Op::Delete, "*\\7extract\\NOTES.TXT"}, Fate::Archived,
+      // Filed with a rename; where that can't be done, with a copy.
+      {"decode copy write", {{Op::Rename, "*\\7extract\\NOTES.TXT"}, {Op::Write, "*\\work\\~$NOTES.TXT"}},
+       Fate::Archived, "Couldn't copy - NOTES.TXT"},
+      {"decode copy put in place", {{Op::Rename, "*\\7extract\\NOTES.TXT"}, {Op::Rename, "*\\work\\~$NOTES.TXT"}},
+       Fate::Archived, "Couldn't copy"},
+      {"received copy removed from 7extract after a copy",
+       {{Op::Rename, "*\\7extract\\NOTES.TXT"}, {Op::Delete, "*\\7extract\\NOTES.TXT"}}, Fate::Archived,
        "Couldn't delete - C:\\KESTRUM\\7extract\\NOTES.TXT: a copy stays there as well"},
-      {"note create", {Op::Open, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't create a note"},
-      {"note write", {Op::Write, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the note"},
-      {"note close", {Op::Close, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the note"},
-      {"acknowledgement write", {Op::Write, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't write the 7+ACK"},
-      {"acknowledgement copy of ack.txt", {Op::Read, "*\\ack.txt"}, Fate::Kept, "Couldn't write the 7+ACK"},
-      {"7PLUS log", {Op::Write, "*\\7pluslog.txt"}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
-      {"archive folder create", {Op::CreateFolder, "*", 0}, Fate::Kept, "the message stays where it is"},
-      {"archive write", {Op::Write, "*\\archive\\7plus\\*"}, Fate::Kept, "the message stays where it is"},
-      {"archive close", {Op::Close, "*\\archive\\7plus\\*"}, Fate::Kept, "the message stays where it is"},
-      {"message delete after archiving", {Op::Delete, "*\\msg.txt"}, Fate::Kept, "Couldn't delete"},
-      {"run report write", {Op::Write, "*Ostrel.rep"}, Fate::Archived, ""},
-      {"run report put in place", {Op::Rename, "*Ostrel.rep"}, Fate::Archived, ""},
-      {"debug log write", {Op::Write, "*Ostrel.log", 3}, Fate::Archived, ""},
+      {"note create", {{Op::Open, kPlaced}}, Fate::Kept, "Couldn't create a note"},
+      {"note write", {{Op::Write, kPlaced}}, Fate::Kept, "Couldn't write the note"},
+      {"note on the disk", {{Op::Sync, kPlaced}}, Fate::Kept, "Couldn't write the note"},
+      {"note put in place", {{Op::Place, "*\\N0CALL\\????????.txt"}}, Fate::Kept, "Couldn't write the note"},
+      {"acknowledgement on the disk", {{Op::Sync, kPlaced, 2}}, Fate::Kept, "Couldn't write the 7+ACK"},
+      {"acknowledgement put in place", {{Op::Place, "*\\mail\\send\\*"}}, Fate::Kept, "Couldn't write the 7+ACK"},
+      {"acknowledgement copy of ack.txt", {{Op::Read, "*\\ack.txt"}}, Fate::Kept, "Couldn't write the 7+ACK"},
+      {"7PLUS log", {{Op::Write, "*\\7pluslog.txt"}}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
+      {"archive folder create", {{Op::CreateFolder, "*archive*", 0}}, Fate::Kept, "the message stays where it is"},
+      {"archive on the disk", {{Op::Sync, kPlaced, 3}}, Fate::Kept, "the message stays where it is"},
+      {"archive put in place", {{Op::Place, "*\\archive\\7plus\\*"}}, Fate::Kept, "the message stays where it is"},
+      {"message delete after archiving", {{Op::Delete, "*\\msg.txt"}}, Fate::Kept, "Couldn't delete"},
+      {"run report write", {{Op::Write, "*Ostrel.rep", 0}}, Fate::Archived, ""},
+      {"run report put in place", {{Op::Rename, "*Ostrel.rep", 0}}, Fate::Archived, ""},
+      {"debug log write", {{Op::Write, "*Ostrel.log", 3}}, Fate::Archived, ""},
   };
   std::filesystem::remove_all(Native("archive"));  // the run creates it
   for (const Row& row : rows) {
@@ -142,7 +158,7 @@ TEST_F(NothingLostTest, DecodingAFile) {
       for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
     std::filesystem::remove(Native("servers/receive/Ostrel.rep"));
     platform.messageBoxes.clear();
-    RunWithFault(row.fault, part);
+    RunWithFault(row.faults, part);
     ExpectNothingLost(row.step, row.fate, row.logSays);
   }
 }
@@ -150,12 +166,12 @@ TEST_F(NothingLostTest, DecodingAFile) {
 // A damaged last part: the operator's error note and the correction request.
 TEST_F(NothingLostTest, RequestingACorrection) {
   const Row rows[] = {
-      {"error note write", {Op::Write, "*\\N0CALL\\????????.txt"}, Fate::Kept, "Couldn't write the error note"},
-      {"request create", {Op::Open, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't write the correction request"},
-      {"request write", {Op::Write, "*\\mail\\send\\*", 2}, Fate::Kept, "Couldn't write the correction request"},
-      {"request copy of the error report", {Op::Read, "*\\7extract\\DATA.ERR"}, Fate::Kept,
+      {"error note write", {{Op::Write, kPlaced}}, Fate::Kept, "Couldn't write the error note"},
+      {"request create", {{Op::Open, kPlaced, 2}}, Fate::Kept, "Couldn't write the correction request"},
+      {"request put in place", {{Op::Place, "*\\mail\\send\\*"}}, Fate::Kept, "Couldn't write the correction request"},
+      {"request copy of the error report", {{Op::Read, "*\\7extract\\DATA.ERR"}}, Fate::Kept,
        "Couldn't write the correction request"},
-      {"7PLUS log", {Op::Write, "*\\7pluslog.txt"}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
+      {"7PLUS log", {{Op::Write, "*\\7pluslog.txt"}}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);
@@ -168,7 +184,7 @@ TEST_F(NothingLostTest, RequestingACorrection) {
       const std::string name = "data.p0" + std::to_string(p);
       Write("7extract/" + name, ReadNative(kVectors + "decode-corrupt-line/input/" + name));
     }
-    RunWithFault(row.fault, ReadNative(kVectors + "decode-corrupt-line/input/data.p05"));
+    RunWithFault(row.faults, ReadNative(kVectors + "decode-corrupt-line/input/data.p05"));
     ExpectNothingLost(row.step, row.fate, row.logSays);
     if (row.fate == Fate::Kept && Files("mail/send").empty()) {
       // Without a request the received part and its report stay for the operator.
@@ -193,20 +209,21 @@ TEST_F(NothingLostTest, AnsweringAnErrorReport) {
   const std::string report = ReadNative(remote + "/tool.err");
 
   const Row rows[] = {
-      {"change into the file's folder", {Op::ChangeFolder, "C:\\FILES\\UTILS"}, Fate::Kept, "Couldn't change into"},
-      {"reply create", {Op::Open, "*\\mail\\send\\*"}, Fate::Kept, "Couldn't create a reply"},
-      {"reply write", {Op::Write, "*\\mail\\send\\*", 2}, Fate::Kept, "Couldn't write the reply with tool.cor"},
-      {"correction file read", {Op::Read, "*\\tool.cor"}, Fate::Kept, "Couldn't write the reply with tool.cor"},
+      {"change into the file's folder", {{Op::ChangeFolder, "C:\\FILES\\UTILS"}}, Fate::Kept, "Couldn't change into"},
+      {"reply create", {{Op::Open, kPlaced}}, Fate::Kept, "Couldn't create a reply"},
+      {"reply write", {{Op::Write, kPlaced}}, Fate::Kept, "Couldn't write the reply with tool.cor"},
+      {"reply put in place", {{Op::Place, "*\\mail\\send\\*"}}, Fate::Kept, "Couldn't write the reply with tool.cor"},
+      {"correction file read", {{Op::Read, "*\\tool.cor"}}, Fate::Kept, "Couldn't write the reply with tool.cor"},
       // The first change of drive goes to the file's drive, the second back.
-      {"change back to the drive", {Op::ChangeFolder, "C:", 2}, Fate::Archived, "Couldn't change back to drive C:"},
-      {"change back to the folder", {Op::ChangeFolder, "C:\\"}, Fate::Archived, "Couldn't change back into C:\\"},
+      {"change back to the drive", {{Op::ChangeFolder, "C:", 2}}, Fate::Archived, "Couldn't change back to drive C:"},
+      {"change back to the folder", {{Op::ChangeFolder, "C:\\"}}, Fate::Archived, "Couldn't change back into C:\\"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);
     std::filesystem::remove_all(Native("archive"));
     for (const char* folder : {"mail/send", "7extract"})
       for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
-    RunWithFault(row.fault, report);
+    RunWithFault(row.faults, report);
     ExpectNothingLost(row.step, row.fate, row.logSays);
     EXPECT_EQ(tree.List("FILES/UTILS"), std::vector<std::string>{"TOOL.ZIP"});
   }
@@ -219,15 +236,15 @@ TEST_F(NothingLostTest, DeletingAMessageWithArchivingOff) {
   Write("servers/receive/Ostrel.ini", ini);
   const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
 
-  RunWithFault({Op::Write, "*\\7extract\\*"}, part);
+  RunWithFault({{Op::Write, "*\\work\\~$NOTES.7PL"}}, part);
   ExpectNothingLost("extraction write", Fate::Kept, "stays where it is");
 
-  RunWithFault({Op::Delete, "*\\msg.txt"}, part);
+  RunWithFault({{Op::Delete, "*\\msg.txt"}}, part);
   EXPECT_TRUE(Has("mail/receive/N0CALL/msg.txt"));
   EXPECT_TRUE(Has("7decode/NOTES.TXT"));
 
   std::filesystem::remove(Native("mail/receive/N0CALL/msg.txt"));
-  RunWithFault({Op::Delete, "*\\nothing-matches*"}, part);
+  RunWithFault({{Op::Delete, "*\\nothing-matches*"}}, part);
   EXPECT_FALSE(Has("mail/receive/N0CALL/msg.txt"));  // everything written: deleted
   EXPECT_FALSE(Has("archive/7plus") && !Files("archive/7plus").empty());
 }

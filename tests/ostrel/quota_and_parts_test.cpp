@@ -265,19 +265,28 @@ TEST_F(QuotaAndPartsTest, EngineWorksInThePartsFolderWithNativePaths) {
 // folder goes whatever failed.
 TEST_F(QuotaAndPartsTest, PartsThatCantBeWrittenAreNotCounted) {
   tree.WriteFile("FILES/TEST.ZIP", BinaryBytes(kTwelveParts));
+  // Each part message is written in the work folder (under the number of
+  // its step, one a part) and then put in place under its scheduled name.
   const std::string third = "*\\mail\\send\\" + HexName(kNow + 180) + ".txt";
+  const std::string thirdWritten = "*\\servers\\work\\*.s3";
+  // A message that can't be written takes no id; one written whole with its
+  // id that can't be put on the disk or in place leaves its id unused, since
+  // the parts after it were written with the ids that follow.
   struct Case {
     const char* what;
     FaultyPlatform::Fault fault;
     int written;
+    int ids;
   } cases[] = {
-      {"parts folder can't be made", {Op::CreateFolder, "*kesp_7ps.###"}, 0},
-      {"no change into the parts folder", {Op::ChangeFolder, "*kesp_7ps.###"}, 0},
-      {"third message can't be created", {Op::Open, third}, 11},
-      {"third message cut short", {Op::Write, third}, 11},
-      {"third message not closed", {Op::Close, third}, 11},
-      {"fifth part can't be read for copying", {Op::Read, "*\\test.p05", 2}, 11},
-      {"no message can be created", {Op::Open, "*\\mail\\send\\*", 0}, 0},
+      {"parts folder can't be made", {Op::CreateFolder, "*kesp_7ps.###"}, 0, 0},
+      {"no change into the parts folder", {Op::ChangeFolder, "*kesp_7ps.###"}, 0, 0},
+      {"third message can't be created", {Op::Open, thirdWritten}, 11, 11},
+      {"third message cut short", {Op::Write, thirdWritten}, 11, 11},
+      {"third message not closed", {Op::Close, thirdWritten}, 11, 11},
+      {"third message not on the disk", {Op::Sync, thirdWritten}, 11, 12},
+      {"third message can't be put in place", {Op::Place, third}, 11, 12},
+      {"fifth part can't be read for copying", {Op::Read, "*\\test.p05", 2}, 11, 11},
+      {"no message can be created", {Op::Open, "*\\servers\\work\\*", 0}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,7 +300,7 @@ TEST_F(QuotaAndPartsTest, PartsThatCantBeWrittenAreNotCounted) {
     EXPECT_FALSE(faulty.struck.empty()) << "the fault never struck";
     const std::vector<Message> sent = Sent();
     EXPECT_EQ(static_cast<int>(sent.size()), c.written);
-    EXPECT_EQ(run.idsUsed, c.written);
+    EXPECT_EQ(run.idsUsed, c.ids);
     EXPECT_EQ(run.partsAddedThisRun, c.written);
     for (const Message& message : sent) {
       const std::string text = Lf(message.text);

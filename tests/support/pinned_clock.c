@@ -6,10 +6,12 @@
  * CLOCK_REALTIME) starts at that local time when the program starts and
  * runs on from there. Everything else keeps the real clock: the coarse
  * wall clock that file times are compared with, the monotonic clocks, and
- * the times of files. It keeps no state outside the process (no shared
- * memory, no semaphore), so a killed run leaves nothing that could stop a
- * later one. Without the variable, or with one it cannot read, the clock
- * is the real one. */
+ * the times of files. With KESTRUM_PINNED_CLOCK_STANDS set as well the
+ * clock stands still at that time (for runs that must name their files
+ * alike however long they take, such as the crash table's). It keeps no
+ * state outside the process (no shared memory, no semaphore), so a killed
+ * run leaves nothing that could stop a later one. Without the variable, or
+ * with one it cannot read, the clock is the real one. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -21,6 +23,8 @@
 
 static int pinned = -1; /* -1 not looked at yet, 0 real clock, 1 pinned */
 static long long offset; /* pinned start minus the real start, seconds */
+static int stands;       /* the clock stands still at the pinned start */
+static long long pinnedStart; /* the pinned start, seconds */
 
 /* The real wall clock, straight from the kernel (the preloaded functions
  * must not call themselves). */
@@ -39,6 +43,8 @@ static int Pinned(void) {
   struct timespec now;
   RealNow(&now);
   offset = (long long)at - (long long)now.tv_sec;
+  pinnedStart = (long long)at;
+  stands = getenv("KESTRUM_PINNED_CLOCK_STANDS") != NULL;
   pinned = 1;
   return pinned;
 }
@@ -47,7 +53,13 @@ __attribute__((constructor)) static void StartTheClock(void) { Pinned(); }
 
 int clock_gettime(clockid_t clock, struct timespec* now) {
   const int result = (int)syscall(SYS_clock_gettime, clock, now);
-  if (result == 0 && clock == CLOCK_REALTIME && Pinned()) now->tv_sec += offset;
+  if (result == 0 && clock == CLOCK_REALTIME && Pinned()) {
+    now->tv_sec += offset;
+    if (stands) {
+      now->tv_sec = (time_t)pinnedStart;
+      now->tv_nsec = 0;
+    }
+  }
   return result;
 }
 

@@ -267,9 +267,10 @@ TEST_F(BulletinTest, AFailedWriteKeepsTheBulletin) {
   using Op = FaultyPlatform::Op;
   const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
   const FaultyPlatform::Fault faults[] = {
-      {Op::Write, "*\\7extract\\*"},
+      {Op::Write, "*\\servers\\work\\~$*.7PL"},         // the extraction, written in the work folder
       {Op::ChangeFolder, "*7extract"},
-      {Op::Write, "*\\N0CALL\\????????.txt"},
+      {Op::Write, "*\\servers\\work\\tamsel-*.s*"},     // the note, written in the work folder
+      {Op::Place, "*\\N0CALL\\????????.txt"},         // the note, put in place
   };
   for (const auto& fault : faults) {
     Clear();
@@ -285,13 +286,15 @@ TEST_F(BulletinTest, AFailedWriteKeepsTheBulletin) {
   }
 }
 
-// A decoded file copied into 7decode whose received copy can't be removed
-// from 7extract: the note and the debug log say a copy stays there.
+// A decoded file copied into 7decode (where it can't be renamed into it)
+// whose received copy can't be removed from 7extract: the note and the
+// debug log say a copy stays there.
 TEST_F(BulletinTest, AReceivedCopyThatStaysIsSaidSo) {
   SetFlags(true, false, true);
   bulletin = Crlf(kHeader) + ReadNative(kVectors + "decode-text-single/input/notes.7pl");
   Write("mail/bulls/b.txt", bulletin);
   FaultyPlatform faulty(platform);
+  faulty.Add({FaultyPlatform::Op::Rename, "*\\7extract\\notes.txt"});
   faulty.Add({FaultyPlatform::Op::Delete, "*\\7extract\\notes.txt"});
   RunTamselDriver(faulty, realEngine, "C:\\KESTRUM\\mail\\bulls\\b.txt KR0041");
   EXPECT_FALSE(faulty.struck.empty());
@@ -316,9 +319,10 @@ TEST_F(BulletinTest, VersionInfoAndNothingToOpen) {
   RunTamsel("/INFO");
   EXPECT_EQ(Lf(Read("servers/bulls/Tamsel.txt")).rfind("Tamsel is a part of Ostrel\n\n", 0), 0u);
   EXPECT_FALSE(Has("servers/bulls/Tamsel.rep"));
+  Write("servers/bulls/Tamsel.rep", "2\r\n3\r\n");
   const std::string problem = RunTamsel("C:\\KESTRUM\\mail\\bulls\\none.txt KR0041");
   EXPECT_NE(problem.find("can't open the bulletin"), std::string::npos);
-  EXPECT_FALSE(Has("servers/bulls/Tamsel.rep"));
+  EXPECT_FALSE(Has("servers/bulls/Tamsel.rep"));  // not the earlier run's either
 }
 
 }  // namespace

@@ -126,9 +126,24 @@ void CheckFiles(Win32Platform& os, const std::string& dir) {
     Check(os.SameFile(dir + "\\new.log", dir + "\\NEW.LOG") && !os.SameFile(dir + "\\new.log", name),
           "SameFile tells one file from another");
     auto lock = os.TryLock(dir + "\\station.lck");
-    Check(lock && !os.TryLock(dir + "\\STATION.LCK"), "a held lock refuses a second one");
-    lock.reset();
-    Check(os.TryLock(dir + "\\station.lck") != nullptr, "a released lock can be taken again");
+    Check(lock.state == LockAttempt::State::Held &&
+              os.TryLock(dir + "\\STATION.LCK").state == LockAttempt::State::Busy,
+          "a held lock refuses a second one");
+    Check(lock.lock->Describe("ostrel for m.txt\n") && ReadAll(os, dir + "\\station.lck") == "ostrel for m.txt\n",
+          "who holds the lock can be read while it is held");
+    lock.lock.reset();
+    Check(os.TryLock(dir + "\\station.lck").state == LockAttempt::State::Held, "a released lock can be taken again");
+    Check(os.TryLock(dir + "\\nofolder\\station.lck").state == LockAttempt::State::Unusable,
+          "a lock file that can't be made is unusable, not busy");
+    auto fresh = os.Open(dir + "\\work.tmp", FileMode::Write);
+    Check(fresh && fresh->Write("w", 1) && fresh->Sync() && fresh->Close(), "Sync puts a file on the disk");
+    Check(os.PlaceNew(dir + "\\work.tmp", dir + "\\NEW.LOG") == PlaceOutcome::Taken &&
+              ReadAll(os, dir + "\\new.log") == "f",
+          "PlaceNew never replaces a file");
+    Check(os.PlaceNew(dir + "\\work.tmp", dir + "\\placed.txt") == PlaceOutcome::Placed &&
+              !os.Exists(dir + "\\work.tmp") && ReadAll(os, dir + "\\placed.txt") == "w" &&
+              os.Delete(dir + "\\placed.txt"),
+          "PlaceNew moves a file to a free name");
   }
   Check(ReadAll(os, name) == "nEW+1", "file content after the writes");
   Check(!os.Open(dir, FileMode::Read), "a folder does not open as a file");
