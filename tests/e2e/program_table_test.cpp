@@ -461,12 +461,13 @@ bool ClockNamed(const std::string& name) {
 
 // Takes out the date and time in the forms the servers write: "%2d Mon YYYY
 // HH:MM" in logs, "HH:MM on D Mon YYYY" and "HH:MM - %2d Mon YYYY" in
-// acknowledgements.
+// acknowledgements, "since HH:MM:SS" in the lock file.
 std::string WithoutDates(std::string text) {
   static const std::string month = "(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)";
   static const std::regex forms[] = {
       std::regex("[ 0-9][0-9] " + month + " [0-9]{4} [0-9]{2}:[0-9]{2}"),
       std::regex("[0-9]{2}:[0-9]{2} (?:on|-) [ 0-9]?[0-9] " + month + " [0-9]{4}"),
+      std::regex("since [0-9]{2}:[0-9]{2}:[0-9]{2}"),  // who holds the station's lock
   };
   for (const std::regex& form : forms) text = std::regex_replace(text, form, "<clock>");
   return text;

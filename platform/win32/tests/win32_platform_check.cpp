@@ -91,6 +91,22 @@ void CheckStartHidden(Win32Platform& os, const std::string& self, const std::str
   Check(!os.Exists(late), "an ended program writes nothing more");
 }
 
+// The station lock between processes: another program's lock refuses ours
+// while it runs, and the system frees it when that program dies without
+// letting go (a run closed by the operator, a crash).
+void CheckLockAcrossPrograms(Win32Platform& os, const std::string& self, const std::string& dir) {
+  const std::string lockFile = dir + "\\servers.lck";
+  auto holder = os.StartHidden(self, {"hold", lockFile});
+  bool busy = false;
+  for (int tries = 0; tries < 200 && holder && !busy; ++tries) {
+    os.Sleep(50);
+    busy = os.TryLock(lockFile).state == LockAttempt::State::Busy;
+  }
+  Check(busy, "another program's lock refuses ours");
+  Check(holder && holder->End() && !holder->Running(), "the holder ends without letting go");
+  Check(os.TryLock(lockFile).state == LockAttempt::State::Held, "the system frees a dead program's lock");
+}
+
 void CheckFiles(Win32Platform& os, const std::string& dir) {
   const std::string name = dir + "\\File.txt";
   Check(!os.Open(name, FileMode::Read) && !os.Open(name, FileMode::ReadWrite),
@@ -227,6 +243,12 @@ void CheckProfile(Win32Platform& os, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "echo") return EchoArguments(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "hold") {  // holds the lock of file F until ended
+    Win32Platform os;
+    LockAttempt lock = os.TryLock(argv[2]);
+    Sleep(60000);
+    return lock.state == LockAttempt::State::Held ? 0 : 1;
+  }
   if (argc == 3 && std::string(argv[1]) == "late") {  // writes file F after two seconds
     Sleep(2000);
     FILE* file = std::fopen(argv[2], "wb");
@@ -253,6 +275,7 @@ int main(int argc, char** argv) {
   CheckFolders(os, dir);
   CheckProfile(os, dir);
   CheckStartHidden(os, self, dir);
+  CheckLockAcrossPrograms(os, self, dir);
   const LocalTime now = os.Now();
   Check(now.year >= 2020 && now.month >= 1 && now.month <= 12 && now.day >= 1,
         "Now gives the local date");
