@@ -19,17 +19,9 @@ log=/tmp/kestrum-wine-install.log
 
 # ---- packages ----------------------------------------------------------------
 dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-packages=(wine wine64 wine32:i386 xvfb xauth xdotool imagemagick tesseract-ocr tesseract-ocr-eng)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  { $SUDO apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
-    >"$log" 2>&1 || { echo "FAIL: could not install ${missing[*]} (see $log)" >&2; exit 1; }
-fi
+scripts/install-deps.sh --no-recommends wine wine64 wine32:i386 xvfb xauth xdotool imagemagick \
+  tesseract-ocr tesseract-ocr-eng >"$log" 2>&1 ||
+  { echo "FAIL: could not install Wine and its helpers (see $log)" >&2; exit 1; }
 
 wine=/usr/lib/wine/wine
 qemu=/usr/local/lib/kestrum/qemu-i386
