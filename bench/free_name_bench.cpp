@@ -3,7 +3,7 @@
 // search probes names that are mostly absent.
 #include <benchmark/benchmark.h>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/temp_tree.h"
 

@@ -14,7 +14,7 @@ struct ArchiveCheck {
   std::string serverFolder;
   std::string archiveFolder;  // the folder that holds the archive
   std::string archiveName;
-  int waitBeforeStartMs = 0;  // Tamsel waits before it starts the checker
+  int waitBeforeStartMs = 0;  // a wait before the checker is started, for a server that takes one
   // Told the old report's path once it is deleted, and the checker's
   // command line before it starts; each server logs them in its own words.
   // Either may be empty.

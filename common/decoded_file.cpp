@@ -5,9 +5,9 @@
 
 #include "common/file_copy.h"
 #include "common/logged_line.h"
-#include "file_name_rule.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
+#include "sevenplus/file_name_rule.h"
 
 std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
                                            const std::string& marker) {

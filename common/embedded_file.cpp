@@ -1,6 +1,14 @@
 #include "common/embedded_file.h"
 
 #include "common/complete_file.h"
+#include "common/text_util.h"
+
+std::optional<std::string> TrailerSender(std::string line) {
+  StripLineEnd(line);
+  for (const char* trailer : {kPersonalMailTrailer, kBulletinTrailer})
+    if (line.starts_with(trailer)) return line.substr(std::string_view(trailer).size());
+  return std::nullopt;
+}
 
 namespace {
 

@@ -3,10 +3,22 @@
 // marker line to the end of the message, then the server's trailer.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/server_run.h"
 #include "platform/text_file.h"
+
+// The trailer a server writes after a file it copied out of a message,
+// which names who sent it and marks the file as one a message carried:
+// "Originator : CALL@BBS" after a personal message's, "Sender - CALL" after
+// a bulletin's.
+constexpr char kPersonalMailTrailer[] = "Originator : ";
+constexpr char kBulletinTrailer[] = "Sender - ";
+
+// The sender a trailer line names (its line end not counted); none when
+// the line is no trailer.
+std::optional<std::string> TrailerSender(std::string line);
 
 enum class ExtractOutcome {
   Extracted,     // the target is whole

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/embedded_file.h"
 #include "common/new_message.h"
 #include "common/text_util.h"
-#include "file_name_rule.h"
 #include "platform/text_file.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
-
-const char kOstrelTrailer[] = "Originator : ";
-const char kTamselTrailer[] = "Sender - ";
 
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
@@ -38,14 +36,6 @@ std::uint32_t StopLineTimestamp(std::string_view stopLine) {
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return digits > 0 && at < stopLine.size() && stopLine[at] == ']' ? value : 0;
-}
-
-// The sender a server's trailer names: "Originator : CALL@BBS", "Sender - CALL".
-std::optional<std::string> TrailerSender(std::string line) {
-  StripLineEnd(line);
-  for (const char* trailer : {kOstrelTrailer, kTamselTrailer})
-    if (line.starts_with(trailer)) return line.substr(std::string_view(trailer).size());
-  return std::nullopt;
 }
 
 struct StoredPart {

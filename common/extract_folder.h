@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/host_environment.h"
 #include "common/server_run.h"
 #include "platform/platform.h"

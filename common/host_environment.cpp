@@ -71,31 +71,10 @@ std::string ReadUserSuffix(Platform& platform, const std::string& hostRoot) {
   return line + "\\";
 }
 
-void FormOstrelMailFolders(HostEnvironment& env) {
+void FormMailFolders(HostEnvironment& env, SendFolder send) {
   env.extractFolder = env.hostRoot + "\\7extract";
   env.receiveFolder = env.hostRoot + "\\mail\\receive" + env.userSuffix;
-  env.sendFolder = env.hostRoot + "\\mail\\send\\";
-}
-
-void FormTamselMailFolders(HostEnvironment& env) {
-  env.extractFolder = env.hostRoot + "\\7extract";
-  env.receiveFolder = env.hostRoot + "\\mail\\receive" + env.userSuffix;
-  env.sendFolder = env.hostRoot + "\\mail\\send" + env.userSuffix;
-}
-
-TamselFlags ReadTamselFlags(Platform& platform, const std::string& serverFolder) {
-  TamselFlags flags;
-  TextFile file;
-  if (!file.Open(platform, serverFolder + "\\Tamsel.ini", FileMode::Read)) return flags;
-  bool* const order[] = {&flags.debug, &flags.keepBulletin, &flags.overwriteDecoded};
-  std::string line;
-  for (bool* flag : order) {
-    if (!file.ReadLine(line)) break;
-    std::size_t equals = line.find('=');
-    // A line without '=' holds no number: the flag is off.
-    *flag = equals != std::string::npos && ParseLeadingInt(line.substr(equals + 1)) == 1;
-  }
-  return flags;
+  env.sendFolder = env.hostRoot + "\\mail\\send" + (send == SendFolder::UsersOwn ? env.userSuffix : "\\");
 }
 
 void ReadHumanMode(Platform& platform, HostEnvironment& env) {

@@ -10,14 +10,14 @@
 
 struct HostEnvironment {
   std::string hostRoot;       // e.g. C:\KESTRUM
-  std::string serverFolder;   // hostRoot\servers\receive (Ostrel) or \servers\bulls (Tamsel)
-  std::vector<std::string> localBbs;  // Ostrel: BBSs that count as home
+  std::string serverFolder;   // the running server's own folder below hostRoot\servers
+  std::vector<std::string> localBbs;  // BBSs that count as home (BBS.TXT), when the server reads them
   std::string ownCall;        // the station's callsign without SSID
   std::string userSuffix;     // "\" or "\<user>\"
   std::string receiveFolder;  // ends with a backslash
   std::string sendFolder;     // ends with a backslash
   std::string extractFolder;  // hostRoot\7extract
-  bool humanMode = false;     // Tamsel: the host's terminal runs in human mode
+  bool humanMode = false;     // the host's terminal runs in human mode (bulletins carry two more header lines)
   std::string humanModeValue = "FALSE";  // HUMAN_MODE as read
 };
 
@@ -39,20 +39,16 @@ std::string ReadOwnCall(Platform& platform, const std::string& hostRoot,
 // "\" plus the first line of the host's user file and "\", or "\" alone.
 std::string ReadUserSuffix(Platform& platform, const std::string& hostRoot);
 
-// Ostrel's folders: receive with the user suffix, send without.
-void FormOstrelMailFolders(HostEnvironment& env);
-// Tamsel's folders: both with the user suffix.
-void FormTamselMailFolders(HostEnvironment& env);
-
-struct TamselFlags {
-  bool debug = false;
-  bool keepBulletin = false;
-  bool overwriteDecoded = true;
+// Where the host's outgoing messages go: the one send folder, or the
+// user's own below it.
+enum class SendFolder {
+  Shared,      // hostRoot\mail\send\ (personal replies)
+  UsersOwn,    // hostRoot\mail\send<userSuffix> (bulletin correction requests)
 };
 
-// The first three lines of Tamsel.ini: a flag is on when the number after
-// its '=' is 1. A missing file keeps the defaults.
-TamselFlags ReadTamselFlags(Platform& platform, const std::string& serverFolder);
+// The extract folder and the mail folders: receive with the user suffix,
+// send as `send` says.
+void FormMailFolders(HostEnvironment& env, SendFolder send);
 
 // HUMAN_MODE of [TERMINAL] in the host's packet.ini; on only for "TRUE".
 void ReadHumanMode(Platform& platform, HostEnvironment& env);

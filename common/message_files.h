@@ -1,8 +1,8 @@
 // The message files the servers read and write: the header of a received
-// personal message, and the footers that end the servers' own texts.
-// Record headers (P for a message to send, N for an operator notice) are
-// written by each writer with its own subject form; the helpers below
-// keep their common lines in one place.
+// personal message, and the head of an operator notice. Record headers (P
+// for a message to send, N for an operator notice) are written by each
+// writer with its own subject form; each server ends its texts with its
+// own footers.
 #pragma once
 
 #include <string>
@@ -19,14 +19,6 @@ struct MessageHeader {
 // Reads lines 1 to 5 of a received message (each at most 99 characters,
 // without its line end) and leaves the file at line 6. Line 1 is not used.
 void ReadMessageHeader(TextFile& message, MessageHeader& header);
-
-enum class ServerProgram { Ostrel, Tamsel };
-
-std::string ShortFooter(ServerProgram program);
-std::string LongFooter(ServerProgram program);
-inline std::string Footer(ServerProgram program, bool longFooter) {
-  return longFooter ? LongFooter(program) : ShortFooter(program);
-}
 
 // The four lines that open every operator notice: "N", the recipient,
 // "SYSTEM" and an empty line; the subject and body follow.

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/placed_file.h"
 #include "common/server_run.h"
 

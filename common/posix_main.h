@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 
 struct ServerEntry {
-  const char* name;                                   // for the messages: "ostrel"
+  const char* name;                                   // the program's name, for its messages
   const char* help;                                   // what --help prints
   std::function<void(Platform&)> showVersion;         // an empty command line
   std::function<RunProblem(Platform&, const std::string&)> run;  // the driver on a command line

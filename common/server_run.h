@@ -3,15 +3,13 @@
 // value of the last message file name. Each program's RunContext builds on it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/hex_time.h"
 #include "common/run_record.h"
 #include "common/seven_plus_engine.h"
 #include "platform/platform.h"
-
-using HexTime = std::uint32_t;
 
 // Message-file values a free-name search of this run found taken: from
 // `first` to `last`, `step` apart, in one folder for one kind of search.
@@ -33,7 +31,7 @@ struct ServerRun {
   int notesPlaced = 0;         // operator notes written this run
   HexTime lastUsedHexTime = 0;  // last value tried for a message file name
   std::vector<TakenNames> takenNames;  // what FindFreeName need not ask again
-  bool showStatusLabels = false;  // Ostrel in debug mode titles its window per operation
+  bool showStatusLabels = false;  // the status window takes each operation's label as its title
 
   // What the run has finished, and its work folder (servers\work).
   RunRecord record;

@@ -1,4 +1,4 @@
-// Reads values out of the operator's settings files (Ostrel.ini and the
+// Reads values out of the operator's settings files (a server's .ini and its
 // language file). A value is found by its section and its position within
 // the section; the names in front of "=" are free text nobody reads.
 // Comment lines start with '#', empty lines with the line end; a line that

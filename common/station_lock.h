@@ -1,4 +1,4 @@
-// One run at a time on a station. Ostrel and Tamsel share the extract
+// One run at a time on a station. Both servers share the extract
 // folder, the engine's report 7plus.out, the work folder and the mail
 // folders; two runs at once would announce each other's files. Each run
 // holds the lock file in the host root from its start to its end; a second

@@ -6,7 +6,7 @@
 
 #include "common/archive_listing.h"
 #include "common/seven_plus_engine.h"
-#include "support/station.h"
+#include "fuzz/support/station.h"
 
 using namespace kestrum_fuzz;
 

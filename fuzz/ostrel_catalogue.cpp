@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/seven_plus_engine.h"
+#include "fuzz/support/station.h"
 #include "ostrel/requests/file_catalogue.h"
 #include "ostrel/requests/senders.h"
-#include "support/station.h"
 
 using namespace kestrum_fuzz;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/station.h"
+#include "fuzz/support/station.h"
 
 using namespace kestrum_fuzz;
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/station.h"
+#include "fuzz/support/station.h"
 
 #ifndef FUZZED_SETTINGS_FILE
 #error "FUZZED_SETTINGS_FILE names the settings file the input replaces"

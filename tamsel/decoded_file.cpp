@@ -5,7 +5,7 @@
 #include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
-#include "file_name_rule.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
 

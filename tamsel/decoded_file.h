@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tamsel/tamsel_run.h"
+#include "tamsel/state/tamsel_run.h"
 
 enum class ListingEnd {
   LineEnds,  // two line ends after the listing (after a decode)

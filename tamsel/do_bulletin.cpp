@@ -7,7 +7,7 @@
 #include "common/run_start.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
-#include "file_name_rule.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ void DoBulletinLocked(TamselRun& run, const StationLock& lock) {
     run.problem = why + ": nothing done, the bulletin stays where it is";
     return;
   }
-  FormTamselMailFolders(run.env);
+  FormMailFolders(run.env, SendFolder::UsersOwn);
 
   TextFile bulletin;
   bool handled = false;
@@ -280,7 +280,7 @@ void DoBulletin(TamselRun& run) {
 
 void DoTamselInfo(TamselRun& run, const std::string& folder) {
   const std::string path = folder + "\\Tamsel.txt";
-  const std::string footer = LongFooter(ServerProgram::Tamsel);
+  const std::string footer = TamselLongFooter();
   const std::string credit = footer.substr(footer.find('\n') + 1);
   CompleteFile info;
   if (info.Open(run.Os(), path)) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tamsel/tamsel_run.h"
+#include "tamsel/state/tamsel_run.h"
 
 // The whole handling of the bulletin named by the run's command words.
 void DoBulletin(TamselRun& run);

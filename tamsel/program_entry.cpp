@@ -1,7 +1,7 @@
 #include "tamsel/program_entry.h"
 
 #include "common/command_line.h"
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "tamsel/do_bulletin.h"
 
 void ShowTamselVersion(Platform& platform) {

@@ -1,4 +1,4 @@
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 #include <filesystem>
 
@@ -53,7 +53,7 @@ void StationTest::PrepareRun(RunContext& run) {
   run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
   run.env.ownCall = "N0CALL";
   run.env.userSuffix = "\\N0CALL\\";
-  FormOstrelMailFolders(run.env);
+  FormMailFolders(run.env, SendFolder::Shared);
   ASSERT_EQ(ReadOstrelSettings(platform, run.env.serverFolder, run.settings), SettingsOutcome::Read);
   run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
   run.bid = "KR0041";

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/state/run_context.h"
 #include "platform/fake/fake_platform.h"
-#include "ostrel/run/run_context.h"
 #include "platform/fake/temp_tree.h"
-#include "scripted_engine.h"
+#include "tests/scripted_engine.h"
 
 class StationTest : public ::testing::Test {
  protected:

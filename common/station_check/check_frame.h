@@ -14,7 +14,7 @@
 
 class CheckFrame {
  public:
-  // `program` for the heading ("Ostrel"); `serverFolder` the program's
+  // `program` for the heading (the program's name); `serverFolder` the program's
   // folder below the host's ("servers\receive").
   CheckFrame(Platform& platform, const std::string& program, const std::string& serverFolder);
 

@@ -5,19 +5,16 @@
 #include <optional>
 #include <sstream>
 
+#include "common/embedded_file.h"
 #include "common/hex_time.h"
 #include "common/station_check/seven_plus_index.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
-#include "file_name_rule.h"
 #include "platform/text_file.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
 
-// The trailers the servers add to a part they extract: Ostrel's
-// "Originator : CALL@BBS", Tamsel's "Sender - CALL".
-const char kOstrelTrailer[] = "Originator : ";
-const char kTamselTrailer[] = "Sender - ";
 constexpr std::int64_t kTrailerBytes = 512;
 
 struct PartHeader {
@@ -81,9 +78,7 @@ std::string PartSender(Platform& platform, const std::string& path) {
   std::string sender;
   std::string line;
   while (file.ReadLine(line)) {
-    StripLineEnd(line);
-    if (line.rfind(kOstrelTrailer, 0) == 0) sender = line.substr(sizeof kOstrelTrailer - 1);
-    if (line.rfind(kTamselTrailer, 0) == 0) sender = line.substr(sizeof kTamselTrailer - 1);
+    if (std::optional<std::string> named = TrailerSender(line)) sender = *named;
   }
   return sender;
 }

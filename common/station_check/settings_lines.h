@@ -1,4 +1,4 @@
-// An operator's settings file (Ostrel.ini, the language file) as the
+// An operator's settings file (a server's .ini, its language file) as the
 // settings reader meets it, kept with line numbers so that a check can say
 // "line 12": the pieces the host's text reader gives (a line longer than 99
 // characters comes as several), and which of them the reader takes for

@@ -1,4 +1,4 @@
-#include "support/station.h"
+#include "fuzz/support/station.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -159,7 +159,7 @@ void PrepareRun(RunContext& run) {
   run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
   run.env.ownCall = "N0CALL";
   run.env.userSuffix = "\\N0CALL\\";
-  FormOstrelMailFolders(run.env);
+  FormMailFolders(run.env, SendFolder::Shared);
   if (ReadOstrelSettings(run.Os(), run.env.serverFolder, run.settings) != SettingsOutcome::Read)
     Stop("the station's Ostrel.ini can't be read");
   run.commandWords = {kMessagePath, "KR0041"};

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ostrel/run/program_entry.h"
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 #include "platform/fake/fake_platform.h"
 
 namespace kestrum_fuzz {

@@ -8,10 +8,10 @@
 
 #include "common/station_check/station_checks.h"
 #include "common/text_util.h"
-#include "file_name_rule.h"
 #include "ostrel/check/check_steps.h"
 #include "ostrel/requests/senders.h"
 #include "platform/text_file.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "common/host_environment.h"
 #include "common/station_check/check_report.h"
-#include "ostrel/run/ostrel_settings.h"
+#include "ostrel/state/ostrel_settings.h"
 #include "platform/platform.h"
 
 // Ostrel.ini: what runs read from it, value by value. `settings` gets the

@@ -49,7 +49,7 @@ LockState CheckSetUp(CheckFrame& check, OstrelSettings& settings, const std::str
   HostEnvironment& env = check.env;
   env.ownCall = UpperAscii(CheckOwnCall(station, report, env.hostRoot, kWithoutCall));
   env.userSuffix = ReadUserSuffix(station, env.hostRoot);
-  FormOstrelMailFolders(env);
+  FormMailFolders(env, SendFolder::Shared);
   if (CheckOstrelIni(station, report, env.serverFolder, settings)) {
     CheckLanguageFile(station, report, env.serverFolder, settings.languageFile);
     CheckCatalogue(station, report, env, settings);

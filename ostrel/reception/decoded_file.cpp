@@ -6,8 +6,9 @@
 #include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
-#include "file_name_rule.h"
 #include "ostrel/reception/do_7_ack.h"
+#include "ostrel/state/footers.h"
+#include "sevenplus/file_name_rule.h"
 
 InExtractFolder::InExtractFolder(RunContext& run) : run_(run), folder_(run.Os(), run.env.extractFolder) {
   // The engine deletes the parts it used in whatever folder is current: it
@@ -96,7 +97,7 @@ bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
       note.Write("\n\n");
     }
   }
-  note.Write(Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  note.Write(OstrelFooter(run.settings.longFooter));
   if (!note.Finish()) {
     DebugLog(run, "Couldn't write the note for " + decodedName + " completely\n");
     return false;

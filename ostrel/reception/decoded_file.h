@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/decoded_file.h"
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // Files the decoded file (lying in the extract folder) into 7decode, or
 // leaves it in 7extract when 7decode has one of that name and overwriting

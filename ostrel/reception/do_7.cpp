@@ -5,6 +5,7 @@
 #include "ostrel/reception/decoded_file.h"
 #include "ostrel/reception/do_7_ack.h"
 #include "ostrel/reception/reception.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool RequestCorrection(RunContext& run, const std::string& received, const std::
     note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\nError in 7plus file %s - from %s\n"
                       "Correction file requested\n\n",
                       run.header.to.c_str(), received.c_str(), run.header.from.c_str()) +
-               LongFooter(ServerProgram::Ostrel));
+               OstrelLongFooter());
     noted = note.Finish();
   }
   if (noted)
@@ -35,7 +36,7 @@ bool RequestCorrection(RunContext& run, const std::string& received, const std::
     request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(),
                          run.header.fromBbs.c_str(), reportName.c_str(), run.bid.c_str()));
     if (AppendFileBytes(run.Os(), reportPath, request.Text()) != CopyOutcome::Copied) request.Abandon();
-    request.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
+    request.Write("\n\n" + OstrelFooter(run.settings.longFooter));
     requested = request.Finish();
   }
   // The id counts once the request is complete; nothing is read from it

@@ -5,6 +5,7 @@
 #include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
+#include "ostrel/state/footers.h"
 
 bool Do7Ack(RunContext& run) {
   SetStatusLabel(run, "Do 7 Ack");
@@ -21,7 +22,7 @@ bool Do7Ack(RunContext& run) {
   // No ack.txt is no error: the reply then carries no operator text.
   if (AppendFileBytes(run.Os(), run.env.serverFolder + "\\ack.txt", reply.Text()) == CopyOutcome::Failed)
     reply.Abandon();
-  reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  reply.Write("\n\n" + OstrelFooter(run.settings.longFooter));
   if (!reply.Finish()) {
     DebugLog(run, "Couldn't write the 7+ACK for " + run.sevenPlusName + " completely\n");
     return false;

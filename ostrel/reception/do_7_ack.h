@@ -1,7 +1,7 @@
 // Tells the sender of a complete 7PLUS file that it arrived.
 #pragma once
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // False when the reply could not be written completely (it is then removed
 // and uses no message id).

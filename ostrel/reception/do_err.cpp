@@ -10,6 +10,7 @@
 #include "ostrel/reception/reception.h"
 #include "ostrel/requests/file_catalogue.h"
 #include "ostrel/requests/language_file.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::s
   reply.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
                      UpperAscii(name).c_str(), run.bid.c_str()));
   if (AppendFileBytes(run.Os(), folder + "\\" + name, reply.Text()) != CopyOutcome::Copied) reply.Abandon();
-  reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  reply.Write("\n\n" + OstrelFooter(run.settings.longFooter));
   if (!reply.Finish()) {
     DebugLog(run, "Couldn't write the reply with " + name + " completely\n");
     return false;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // Each returns false when something it made from the received message
 // could not be written completely (or the engine could not be run where it

@@ -1,13 +1,14 @@
 #include "ostrel/requests/do_ack.h"
 
 #include "common/file_copy.h"
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/settings_reader.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
 #include "ostrel/requests/language_file.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
   // No ack.txt is no error: the reply then carries no operator text.
   if (AppendFileBytes(run.Os(), serverFolder + "\\ack.txt", reply.Text()) == CopyOutcome::Failed)
     reply.Abandon();
-  reply.Write("\n\n" + Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  reply.Write("\n\n" + OstrelFooter(run.settings.longFooter));
   if (!reply.Finish()) {
     // Written whole but not taken by the send folder: as a reply that can't be created.
     if (reply.NotPlaced()) run.Os().ShowMessageBox(run.env.sendFolder, "Bad File", BoxIcon::None);

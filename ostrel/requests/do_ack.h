@@ -3,6 +3,6 @@
 
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 void DoAck(RunContext& run, const std::string& serverFolder);

@@ -2,6 +2,7 @@
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/text_parts.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ void DoSendDir(RunContext& run) {
   const char* from = run.header.from.c_str();
   const char* bbs = run.header.fromBbs.c_str();
   const char* to = run.header.to.c_str();
-  const std::string longFooter = "\n" + LongFooter(ServerProgram::Ostrel) + "\n";
-  const std::string shortFooter = ShortFooter(ServerProgram::Ostrel);
+  const std::string longFooter = "\n" + OstrelLongFooter() + "\n";
+  const std::string shortFooter = OstrelShortFooter();
 
   if (more == 0) {
     message.Write(Format("P\n%s\n%s\n%s %s \n%s\n\n", from, bbs, subject.c_str(), to, run.bid.c_str()));

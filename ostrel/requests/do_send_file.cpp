@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/text_util.h"
@@ -9,6 +9,7 @@
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/seven_plus_parts.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ Request ParseRequest(std::string& request) {
 // A binary file too big for a station away from its home BBS: the "big"
 // reply and a note for the operator.
 void SendTooBig(RunContext& run, const std::string& name) {
-  const std::string footer = Footer(ServerProgram::Ostrel, run.settings.longFooter);
+  const std::string footer = OstrelFooter(run.settings.longFooter);
   NewMessage reply;
   if (!reply.Create(run, run.env.sendFolder, NameForm::SixtyAfterLast))
     DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
@@ -91,7 +92,7 @@ void SendRequestAck(RunContext& run) {
   DebugLog(run, "Read Lang File\n");
   ReadLangText(run, "areq", "");  // its subject: the record header above stands for it
   WriteLangBody(run, "areq", ack.Text());
-  ack.Write(Footer(ServerProgram::Ostrel, run.settings.longFooter));
+  ack.Write(OstrelFooter(run.settings.longFooter));
   if (!ack.Finish()) {
     DebugLog(run, "Couldn't write the request acknowledgement completely\n");
     return;

@@ -2,6 +2,7 @@
 #include "common/text_util.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/text_parts.h"
+#include "ostrel/state/footers.h"
 
 RequestResult DoSendText(RunContext& run, const std::string& path) {
   SetStatusLabel(run, "Do Send Text");
@@ -15,7 +16,7 @@ RequestResult DoSendText(RunContext& run, const std::string& path) {
   const std::int64_t size = source.Size();
   const std::int64_t partSize = run.settings.textPartSize;
   const std::string name = path.substr(path.find_last_of('\\') + 1);
-  const std::string footer = Footer(ServerProgram::Ostrel, run.settings.longFooter);
+  const std::string footer = OstrelFooter(run.settings.longFooter);
   const char* from = run.header.from.c_str();
   const char* bbs = run.header.fromBbs.c_str();
 

@@ -1,7 +1,7 @@
 #include "ostrel/requests/file_catalogue.h"
 
 #include "common/text_util.h"
-#include "file_name_rule.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
 

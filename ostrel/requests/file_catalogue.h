@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 struct ListedFile {
   enum class Outcome {

@@ -2,19 +2,18 @@
 
 #include <memory>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/memory_file.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/placed_file.h"
 #include "common/settings_reader.h"
 #include "common/text_util.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
-const ServerProgram kOstrel = ServerProgram::Ostrel;
-
-std::string FooterFor(const RunContext& run) { return Footer(kOstrel, run.settings.longFooter); }
+std::string FooterFor(const RunContext& run) { return OstrelFooter(run.settings.longFooter); }
 
 // Closes a reply; its id counts only when it was written completely.
 void FinishReply(RunContext& run, NewMessage& reply) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 enum class ProblemCode {
   UnknownFile = 1,      // the name is neither in the catalogue nor in an htm* folder

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // What became of a "/REQFIL" request; the driver logs 0 as a success, 9 as
 // too big, 5 as not sent and every other code as not found.
@@ -34,3 +34,7 @@ RequestResult DoSendText(RunContext& run, const std::string& path);
 // file as text and any other file as 7PLUS parts, and answers each failure
 // with its problem reply. Rewrites the request text as it is quoted later.
 RequestResult DoSendFile(RunContext& run, std::string& request);
+
+// Serves the collected "/REQFIL" requests in order, with a line each in
+// the host's request.log.
+void ServeFileRequests(RunContext& run);

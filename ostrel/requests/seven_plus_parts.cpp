@@ -7,11 +7,12 @@
 
 #include "common/complete_file.h"
 #include "common/file_copy.h"
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/placed_file.h"
 #include "common/text_util.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int PartCountOf(RunContext& run, const std::string& path) {
 // Everything of a part message after its record header: the footer, then
 // the part file's text byte for byte. False when any of it was not written.
 bool WritePartBody(RunContext& run, TextFile& message, const std::string& partPath) {
-  if (!message.Write(Footer(ServerProgram::Ostrel, run.settings.longFooter))) return false;
+  if (!message.Write(OstrelFooter(run.settings.longFooter))) return false;
   return AppendFileBytes(run.Os(), partPath, message) == CopyOutcome::Copied;
 }
 

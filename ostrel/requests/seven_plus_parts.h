@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/server_run.h"
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // Has the engine cut the file (its full host path) into parts in the
 // temporary folder "kesp_7ps.###" of the server folder and writes each part

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/new_message.h"
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // The slack a text may run over the part size before it is cut.
 constexpr int kTextPartSlack = 500;

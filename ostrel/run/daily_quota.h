@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ostrel/run/ostrel_settings.h"
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/ostrel_settings.h"
+#include "ostrel/state/run_context.h"
 
 // send.bin: year (int32), day (byte), month (byte), sentToday (int32),
 // waitingParts (int32), little-endian and unaligned, 14 bytes in all.

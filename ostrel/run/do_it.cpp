@@ -1,13 +1,11 @@
 #include "ostrel/run/do_it.h"
 
 #include "common/complete_file.h"
-#include "common/hex_time.h"
-#include "common/logged_line.h"
+#include "common/free_name.h"
 #include "common/message_id.h"
 #include "common/run_start.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
-#include "common/time_text.h"
 #include "ostrel/requests/do_ack.h"
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
@@ -60,10 +58,10 @@ bool ReadConfiguration(RunContext& run) {
 
 // The folders of the user's mail, and the callsign in the letter case the
 // replies compare it in.
-void FormMailFolders(RunContext& run) {
+void FindMailFolders(RunContext& run) {
   run.env.ownCall = UpperAscii(run.env.ownCall);
   run.env.userSuffix = ReadUserSuffix(run.Os(), run.env.hostRoot);
-  FormOstrelMailFolders(run.env);
+  FormMailFolders(run.env, SendFolder::Shared);
 }
 
 void OpenDebugLog(RunContext& run, const StationLock& lock, const std::vector<std::string>& startLines) {
@@ -148,7 +146,7 @@ void DoItLocked(RunContext& run, bool configured, const StationLock& lock) {
     EndRun(run);
     return;
   }
-  FormMailFolders(run);
+  FindMailFolders(run);
   QuotaStartOfRun(run);
   OpenLanguageFile(run);
   OpenDebugLog(run, lock, startLines);
@@ -204,26 +202,6 @@ void DoIt(RunContext& run) {
   if (!problem.text.empty()) {
     run.problem = problem.text;
     run.problemPath = problem.missingPath;
-  }
-}
-
-void ServeFileRequests(RunContext& run) {
-  const std::string stamp = Format(" %s", DayMonthYearTime(run.Os().Now()).c_str());
-  for (const std::string& request : run.requestList) {
-    std::string work = request;
-    StripLineEnd(work);
-    work = UpperAscii(work);
-    RequestResult result = DoSendFile(run, work);
-    std::size_t blank = work.find(' ');
-    std::string what = blank == std::string::npos ? std::string() : UpperAscii(work.substr(blank + 1));
-    const char* outcome = result == RequestResult::Sent      ? "Successfull\n"
-                          : result == RequestResult::TooBig  ? "Too BIG\n"
-                          : result == RequestResult::NotSent ? "Not Sent!\n"
-                                                             : "File Not Found!\n";
-    // Without request.log the files are still served; only the lines are lost.
-    AppendLineOnce(run, run.env.hostRoot + "\\request.log",
-                   Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(), what.c_str(),
-                          outcome));
   }
 }
 

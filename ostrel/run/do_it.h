@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // Handles the message named by the run's command words, step by step.
 void DoIt(RunContext& run);
@@ -11,10 +11,6 @@ void DoIt(RunContext& run);
 // Writes the information file Ostrel.txt into `folder` (relative to the
 // current folder).
 void DoInfo(RunContext& run, const std::string& folder);
-
-// Serves the collected "/REQFIL" requests in order, with a line each in
-// the host's request.log.
-void ServeFileRequests(RunContext& run);
 
 // True when the sender's BBS is the local BBS entry, or continues after it
 // with "." (a hierarchical address: N0BBS.#NE.USA at N0BBS); letter case

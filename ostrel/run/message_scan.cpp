@@ -3,10 +3,11 @@
 #include "common/embedded_file.h"
 #include "common/extract_folder.h"
 #include "common/text_util.h"
-#include "file_name_rule.h"
 #include "ostrel/reception/reception.h"
 #include "ostrel/requests/language_file.h"
 #include "ostrel/run/move_message.h"
+#include "ostrel/state/footers.h"
+#include "sevenplus/file_name_rule.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ bool ForeignToWaitingParts(RunContext& run, const std::string& name, const std::
                            const std::string& stopLine) {
   ForeignPartNotice notice;
   notice.noteHead = Format("N\n%s\nSYSTEM\n\n7PLUS Report\n", run.header.to.c_str());
-  notice.noteFooter = Footer(ServerProgram::Ostrel, run.settings.longFooter);
+  notice.noteFooter = OstrelFooter(run.settings.longFooter);
   notice.noteName = NameForm::AfterLast;
   notice.sender = run.header.from + "@" + run.header.fromBbs;
   notice.messagePath = run.MessagePath();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 // Copies the received message into archive\7plus under `name` (or, when
 // that name is taken, the next free one: FILE_1.7PL, FILE_2.7PL ...) and

@@ -5,6 +5,7 @@
 #include "common/station_check/receiving_now.h"
 #include "common/station_check/settings_lines.h"
 #include "common/text_util.h"
+#include "tamsel/state/tamsel_flags.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLib
   env.userSuffix = ReadUserSuffix(station, env.hostRoot);
   env.ownCall = CheckOwnCall(station, check.report, env.hostRoot, kWithoutCall);
   CheckHumanMode(station, check.report, env);
-  FormTamselMailFolders(env);
+  FormMailFolders(env, SendFolder::UsersOwn);
   CheckWrittenFolders(station, check.report, env.hostRoot, TamselFolders(env));
   CheckArchiveChecker(station, check.report, env.hostRoot);
   CheckEngineLibrary(station, check.report, engineLibrary);

@@ -3,8 +3,8 @@
 // check.txt, and the exit code says whether there were problems.
 #include <gtest/gtest.h>
 
-#include "e2e/program_runner.h"
-#include "station_fixture.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "common/text_util.h"
 #include "ostrel/check/ostrel_check.h"
 #include "platform/fake/faulty_platform.h"
-#include "station_fixture.h"
 #include "tamsel/check/tamsel_check.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

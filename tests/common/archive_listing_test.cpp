@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/archive_listing.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/extract_folder.h"
 #include "common/text_util.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

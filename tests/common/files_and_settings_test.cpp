@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "common/decoded_file.h"
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/host_environment.h"
 #include "common/message_files.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/settings_reader.h"
-#include "ostrel/run/ostrel_settings.h"
+#include "ostrel/state/ostrel_settings.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/temp_tree.h"
-#include "station_fixture.h"
+#include "tamsel/state/tamsel_flags.h"
+#include "tests/station_fixture.h"
 
 namespace {
 
@@ -159,15 +160,15 @@ TEST_F(FilesTest, MailFoldersFollowTheUserFile) {
   HostEnvironment env;
   env.hostRoot = "C:\\K";
   env.userSuffix = ReadUserSuffix(platform, env.hostRoot);
-  FormOstrelMailFolders(env);
+  FormMailFolders(env, SendFolder::Shared);
   EXPECT_EQ(env.receiveFolder, "C:\\K\\mail\\receive\\");
   EXPECT_EQ(env.sendFolder, "C:\\K\\mail\\send\\");
   tree.WriteFile("K/user", "\\N0CALL\r\nother\r\n");
   env.userSuffix = ReadUserSuffix(platform, env.hostRoot);
-  FormOstrelMailFolders(env);
+  FormMailFolders(env, SendFolder::Shared);
   EXPECT_EQ(env.receiveFolder, "C:\\K\\mail\\receive\\N0CALL\\");
   EXPECT_EQ(env.sendFolder, "C:\\K\\mail\\send\\");
-  FormTamselMailFolders(env);
+  FormMailFolders(env, SendFolder::UsersOwn);
   EXPECT_EQ(env.sendFolder, "C:\\K\\mail\\send\\N0CALL\\");
   EXPECT_EQ(env.extractFolder, "C:\\K\\7extract");
 }

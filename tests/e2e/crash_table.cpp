@@ -1,4 +1,4 @@
-#include "e2e/crash_table.h"
+#include "tests/e2e/crash_table.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e/program_runner.h"
 #include "platform/fake/temp_tree.h"
+#include "tests/e2e/program_runner.h"
 
 namespace fs = std::filesystem;
 

@@ -14,9 +14,9 @@
 #include <iostream>
 #include <thread>
 
-#include "e2e/crash_table.h"
 #include "platform/fake/temp_tree.h"
-#include "station_fixture.h"
+#include "tests/e2e/crash_table.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

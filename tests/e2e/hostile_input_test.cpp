@@ -32,11 +32,11 @@
 #include <set>
 
 #include "common/text_util.h"
-#include "e2e/program_runner.h"
-#include "file_name_rule.h"
 #include "platform/fake/temp_tree.h"
+#include "sevenplus/file_name_rule.h"
 #include "src/codec.h"
-#include "station_fixture.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

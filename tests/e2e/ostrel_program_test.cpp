@@ -1,10 +1,10 @@
 // The built ostrel program on a copy of the sample station, clock pinned.
 #include <gtest/gtest.h>
 
-#include "e2e/program_runner.h"
 #include "platform/fake/temp_tree.h"
 #include "release_version.h"
-#include "station_fixture.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "e2e/program_runner.h"
-#include "station_fixture.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

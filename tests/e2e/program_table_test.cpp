@@ -44,9 +44,9 @@
 #include <thread>
 #include <tuple>
 
-#include "e2e/program_runner.h"
 #include "platform/fake/temp_tree.h"
-#include "station_fixture.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 
-#include "e2e/program_runner.h"
-#include "station_fixture.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/run_record.h"
 #include "common/text_util.h"
 #include "ostrel/run/program_entry.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

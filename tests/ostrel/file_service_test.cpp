@@ -10,7 +10,7 @@
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
 #include "platform/fake/faulty_platform.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

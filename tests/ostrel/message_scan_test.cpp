@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_util.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

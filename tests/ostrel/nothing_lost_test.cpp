@@ -10,7 +10,7 @@
 #include "common/text_util.h"
 #include "ostrel/run/program_entry.h"
 #include "platform/fake/faulty_platform.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

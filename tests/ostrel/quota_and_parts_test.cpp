@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/text_util.h"
 #include "ostrel/requests/seven_plus_parts.h"
 #include "ostrel/run/daily_quota.h"
 #include "ostrel/run/program_entry.h"
 #include "platform/fake/faulty_platform.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

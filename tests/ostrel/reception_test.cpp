@@ -4,7 +4,7 @@
 
 #include "common/hex_time.h"
 #include "common/text_util.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // acknowledgement responder, byte for byte.
 #include <gtest/gtest.h>
 
-#include "common/hex_time.h"
+#include "common/free_name.h"
 #include "common/text_util.h"
 #include "ostrel/requests/do_ack.h"
 #include "ostrel/requests/language_file.h"
-#include "station_fixture.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

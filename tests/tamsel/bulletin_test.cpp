@@ -8,9 +8,9 @@
 
 #include "common/text_util.h"
 #include "platform/fake/faulty_platform.h"
-#include "station_fixture.h"
 #include "tamsel/do_bulletin.h"
 #include "tamsel/program_entry.h"
+#include "tests/station_fixture.h"
 
 namespace {
 

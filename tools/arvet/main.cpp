@@ -4,9 +4,9 @@
 // Exit status: 0 report lists the archive; 1 report holds only an error
 // status line; 2 no report written (bad arguments, no such report folder,
 // or the report could not be written).
-#include "host_path.h"
-#include "report.h"
-#include "zip_listing.h"
+#include "tools/arvet/host_path.h"
+#include "tools/arvet/report.h"
+#include "tools/arvet/zip_listing.h"
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 // member field is at most 31 characters and ends in a comma.
 #pragma once
 
-#include "zip_listing.h"
+#include "tools/arvet/zip_listing.h"
 
 #include <filesystem>
 #include <span>

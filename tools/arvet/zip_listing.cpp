@@ -1,4 +1,4 @@
-#include "zip_listing.h"
+#include "tools/arvet/zip_listing.h"
 
 #include <zip.h>
 

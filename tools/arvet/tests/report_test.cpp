@@ -1,4 +1,4 @@
-#include "report.h"
+#include "tools/arvet/report.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "common/host_environment.h"
 #include "common/message_files.h"
 #include "common/server_run.h"
-#include "ostrel/run/ostrel_settings.h"
+#include "ostrel/state/ostrel_settings.h"
 #include "platform/text_file.h"
 
 constexpr std::size_t kOstrelCommandWords = 4;

@@ -1,4 +1,4 @@
-#include "ostrel/run/run_context.h"
+#include "ostrel/state/run_context.h"
 
 void DebugLog(RunContext& run, const std::string& text) {
   if (run.debugLog.IsOpen()) run.debugLog.Write(text);

@@ -8,6 +8,7 @@
 #include "common/message_files.h"
 #include "common/server_run.h"
 #include "platform/text_file.h"
+#include "tamsel/state/tamsel_flags.h"
 
 constexpr std::size_t kTamselCommandWords = 20;
 // Tamsel copies files in blocks of this size.
@@ -36,5 +37,7 @@ struct TamselRun : ServerRun {
 // the engine or the archive checker runs.
 void TamselLog(TamselRun& run, const std::string& text);
 
+// The footer that ends every text Tamsel writes.
+std::string TamselLongFooter();
 // Tamsel's footer block: two line ends, the long footer and one more.
 std::string TamselFooterBlock();

@@ -1,4 +1,4 @@
-#include "ostrel/run/ostrel_settings.h"
+#include "ostrel/state/ostrel_settings.h"
 
 #include "common/settings_reader.h"
 #include "platform/text_file.h"
