@@ -3,6 +3,11 @@
 #include "common/complete_file.h"
 #include "common/text_util.h"
 
+std::string Trailer(TrailerForm form, const MessageHeader& header) {
+  return form == TrailerForm::PersonalMail ? "\n\n" + std::string(kPersonalMailTrailer) + header.from + "@" + header.fromBbs + "\n"
+                                           : "\n\n" + std::string(kBulletinTrailer) + header.from + "\n";
+}
+
 std::optional<std::string> TrailerSender(std::string line) {
   StripLineEnd(line);
   for (const char* trailer : {kPersonalMailTrailer, kBulletinTrailer})

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/message_files.h"
 #include "common/server_run.h"
 #include "platform/text_file.h"
 
@@ -15,6 +16,11 @@
 // a bulletin's.
 constexpr char kPersonalMailTrailer[] = "Originator : ";
 constexpr char kBulletinTrailer[] = "Sender - ";
+
+enum class TrailerForm { PersonalMail, Bulletin };
+// The trailer after a file carried in a message from the header's sender:
+// "\n\nOriginator : CALL@BBS\n" or "\n\nSender - CALL\n".
+std::string Trailer(TrailerForm form, const MessageHeader& header);
 
 // The sender a trailer line names (its line end not counted); none when
 // the line is no trailer.

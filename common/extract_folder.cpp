@@ -101,17 +101,18 @@ bool SameOriginalFile(const PartIdentity& a, const PartIdentity& b) {
          (a.timestamp == 0 || b.timestamp == 0 || a.timestamp == b.timestamp);
 }
 
-bool KeptFromWaitingParts(ServerRun& run, const HostEnvironment& env, const std::string& name,
-                          const std::string& markerLine, const std::string& stopLine,
-                          const ForeignPartNotice& notice) {
+bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::string& markerLine,
+                          const std::string& stopLine, const ForeignPartNotice& notice,
+                          const std::function<void(const std::string&)>& log) {
   Platform& platform = *run.platform;
+  const HostEnvironment& env = run.env;
   const std::optional<std::string> waiting = WaitingPartFor(platform, env.extractFolder, name);
   if (!waiting) return false;
   const StoredPart stored = ReadStoredPart(platform, env.extractFolder + "\\" + *waiting);
   const std::optional<PartIdentity> newcomer = PartIdentityOf(markerLine, stopLine);
   if (!stored.identity || (newcomer && SameOriginalFile(*newcomer, *stored.identity))) return false;
 
-  notice.log(name + " belongs to another file than the waiting " + *waiting +
+  log(name + " belongs to another file than the waiting " + *waiting +
              ": nothing extracted, the message stays where it is\n");
   const std::string waitingSender = stored.sender.empty() ? "an unknown sender" : stored.sender;
   NewMessage note;
@@ -120,14 +121,14 @@ bool KeptFromWaitingParts(ServerRun& run, const HostEnvironment& env, const std:
                Format("%s from %s belongs to another file than %s from %s, which waits in %s.\n"
                       "The waiting part was kept; the message with the new one was left where it is:\n%s\n\n",
                       UpperAscii(name).c_str(), notice.sender.c_str(), UpperAscii(*waiting).c_str(),
-                      waitingSender.c_str(), env.extractFolder.c_str(), notice.messagePath.c_str()) +
+                      waitingSender.c_str(), env.extractFolder.c_str(), run.MessagePath().c_str()) +
                notice.noteFooter);
     if (note.Finish()) {
       CountNote(run);
       return true;
     }
   }
-  notice.log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n");
+  log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n");
   return true;
 }
 

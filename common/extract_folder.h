@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "common/free_name.h"
-#include "common/host_environment.h"
 #include "common/server_run.h"
 #include "platform/platform.h"
 
@@ -31,27 +30,26 @@ std::optional<PartIdentity> PartIdentityOf(std::string_view headerLine, std::str
 // letter case) and size and, when both carry one, the same timestamp.
 bool SameOriginalFile(const PartIdentity& a, const PartIdentity& b);
 
-// How a server tells of a received part of another file than the one whose
-// parts wait under its name: each words its note and log its own way.
+// How a server tells the operator of a received part of another file than
+// the one whose parts wait under its name: each words its note its own way.
 struct ForeignPartNotice {
   std::string noteHead;     // the N record's head, "N\n<callsign>\nSYSTEM\n\n<title>\n"
   std::string noteFooter;
   NameForm noteName = NameForm::SingleStep;
   std::string sender;       // the newcomer's sender, as the note names it
-  std::string messagePath;  // the message or bulletin that carries it
-  std::function<void(const std::string&)> log;  // the server's debug log
 };
 
 // Looks at the parts waiting in 7extract under the base name of `name`
 // (BASE.7PL or BASE.Pxx): the one of that very name when it waits, else the
 // first of BASE.P01, BASE.7PL, or any other. A newcomer that can't be told
 // to belong to the same file is foreign: it is neither to replace nor to join
-// them. Then the operator's note names both senders and says that the
-// message was left where it is, and true is returned. A waiting part without
-// a readable header, or none at all, takes any newcomer.
-bool KeptFromWaitingParts(ServerRun& run, const HostEnvironment& env, const std::string& name,
-                          const std::string& markerLine, const std::string& stopLine,
-                          const ForeignPartNotice& notice);
+// them. Then `log` says so, the operator's note names both senders and says
+// that the run's message was left where it is, and true is returned. A
+// waiting part without a readable header, or none at all, takes any
+// newcomer.
+bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::string& markerLine,
+                          const std::string& stopLine, const ForeignPartNotice& notice,
+                          const std::function<void(const std::string&)>& log);
 
 // True when a text carried in a message may be stored as `path` in the
 // extract folder: no file of that name is there, or the one there is itself

@@ -1,12 +1,15 @@
 // What every run of either server carries: the platform it talks to, the
+// message it was handed and what it learnt of the host and the sender, the
 // message id it hands out, the counts for the run report and the clock
-// value of the last message file name. Each program's RunContext builds on it.
+// value of the last message file name. Each program's run state builds on it.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "common/hex_time.h"
+#include "common/host_environment.h"
+#include "common/message_files.h"
 #include "common/run_record.h"
 #include "common/seven_plus_engine.h"
 #include "platform/platform.h"
@@ -21,11 +24,23 @@ struct TakenNames {
   HexTime last = 0;
 };
 
+// Why a run could do nothing at all: empty text when it could.
+struct RunProblem {
+  std::string text;
+  std::string missingPath;  // a path whose absence explains it, if any
+};
+
 struct ServerRun {
   ServerRun(Platform& p, SevenPlusEngine& e) : platform(&p), engine(&e) {}
 
   Platform* platform;
   SevenPlusEngine* engine;
+  std::vector<std::string> commandWords;  // word 1 the message's path, word 2 the next id
+  HostEnvironment env;
+  MessageHeader header;
+  std::string sevenPlusName;  // the 7PLUS file the message carries, or the one it concerns
+  // Why the run could do nothing at all; the POSIX entry prints it.
+  RunProblem problem;
   std::string bid;             // next message id, advanced by IncBid
   int idsUsed = 0;             // IncBid calls this run
   int notesPlaced = 0;         // operator notes written this run
@@ -47,12 +62,9 @@ struct ServerRun {
   int idsInReport = -1;
   bool reportOnDisk = false;  // this run has written its report
   bool holdReport = false;    // a writer of many messages brings it up to date once they are placed
-};
 
-// Why a run could do nothing at all: empty text when it could.
-struct RunProblem {
-  std::string text;
-  std::string missingPath;  // a path whose absence explains it, if any
+  const std::string& MessagePath() const { return commandWords[0]; }
+  Platform& Os() { return *platform; }
 };
 
 // Shows an operation's label as the status window's title when labels are on.

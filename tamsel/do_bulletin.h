@@ -11,9 +11,6 @@
 // The whole handling of the bulletin named by the run's command words.
 void DoBulletin(TamselRun& run);
 
-// Writes Tamsel.txt into `folder` (relative to the current folder).
-void DoTamselInfo(TamselRun& run, const std::string& folder);
-
 // Decodes the part saved as run.sevenPlusName in 7extract; asks the
 // bulletin's sender for a correction file when the engine reports lines
 // missing. False when something it made could not be written completely.

@@ -19,7 +19,7 @@ RunProblem RunTamselDriver(Platform& platform, SevenPlusEngine& engine, const st
   // Tamsel names its files from the clock as it was when it started.
   run.lastUsedHexTime = GetHexTime(run);
   DoBulletin(run);
-  return {run.problem, run.problemPath};
+  return run.problem;
 }
 
 bool StartTickOrWorkNow(const std::function<bool()>& startTimer, const std::function<void()>& tick) {

@@ -1,9 +1,8 @@
 #include "ostrel/run/do_it.h"
 
-#include "common/complete_file.h"
 #include "common/free_name.h"
 #include "common/message_id.h"
-#include "common/run_start.h"
+#include "common/server_driver.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
 #include "ostrel/requests/do_ack.h"
@@ -18,20 +17,11 @@ const char kInfoText[] = "Ostrel is an Ack/Cor/Err/7+ & Reqfil server for Kestru
 const char kInfoCredit[] =
     "Written by the Ostrel authors as free software for Kestrum stations.\n";
 
-// The host's root and server folder from the message path, the message id
-// handed over, and who the station is: its callsign and home BBSs.
-bool FindHostRootAndStation(RunContext& run) {
+// Who the station is: its callsign and home BBSs.
+void ReadStation(RunContext& run) {
   HostEnvironment& env = run.env;
-  if (!DeriveHostRoot(run.MessagePath(), env.hostRoot)) {
-    run.problem = "the message path " + run.MessagePath() +
-                  " lies in no Kestrum folder, so there is nowhere to put answers";
-    return false;
-  }
-  env.serverFolder = env.hostRoot + "\\servers\\receive";
-  run.bid = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
   env.localBbs = ReadLocalBbsList(run.Os(), env.serverFolder);
   env.ownCall = ReadOwnCall(run.Os(), env.hostRoot, &env.localBbs);
-  return true;
 }
 
 // Ostrel.ini; the one place that stops a run for its configuration, with
@@ -46,11 +36,11 @@ bool ReadConfiguration(RunContext& run) {
       // file; answering with made-up values would be worse than nothing.
       run.Os().ShowMessageBox("Config File Missing\n" + run.settings.configPath, "Ostrel",
                               BoxIcon::Error);
-      run.problem = "no configuration file " + run.settings.configPath;
+      run.problem.text = "no configuration file " + run.settings.configPath;
       return false;
     case SettingsOutcome::WrongVersion:
       run.Os().ShowMessageBox("Wrong Config File Version\nBad INI file", "Ostrel", BoxIcon::Error);
-      run.problem = "wrong version of " + run.settings.configPath;
+      run.problem.text = "wrong version of " + run.settings.configPath;
       return false;
   }
   return false;
@@ -89,8 +79,6 @@ void DebugLogNow(RunContext& run, const std::string& line) {
   if (log.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append)) log.Write(line);
 }
 
-
-
 void CheckHomeBbs(RunContext& run) {
   DebugLog(run, Format("Found sender as :- %s\n", run.header.from.c_str()));
   DebugLog(run, Format("Found bbs of sender as :- %s\n", run.header.fromBbs.c_str()));
@@ -124,28 +112,11 @@ bool IsHomeBbs(const std::string& fromBbs, const std::string& entry) {
 
 namespace {
 
-// Everything the run does while it holds the station.
-void DoItLocked(RunContext& run, bool configured, const StationLock& lock) {
-  run.reportPath = run.env.serverFolder + "\\Ostrel.rep";
-  run.reportFailure = "Cant open file servers\\receive\\Ostrel.rep";
-  std::vector<std::string> startLines;
-  std::string why;
-  switch (BeginRun(run, *lock.held, run.env.hostRoot, "ostrel", run.MessagePath(), startLines, why)) {
-    case RunStart::Ready:
-      break;
-    case RunStart::MessageMissing:
-      run.problem = "can't open the message " + run.MessagePath();
-      run.problemPath = run.MessagePath();
-      return;
-    case RunStart::Unsafe:
-      run.problem = why + ": nothing done, the message stays where it is";
-      DebugLogNow(run, "The run can't be made safe (" + why + "): nothing done, the message stays where it is\n");
-      return;
-  }
-  if (!configured) {
-    EndRun(run);
-    return;
-  }
+// Everything the run does while it holds the station, once its record is
+// open.
+void DoItLocked(RunContext& run, bool configured, const StationLock& lock,
+                const std::vector<std::string>& startLines) {
+  if (!configured) return;
   FindMailFolders(run);
   QuotaStartOfRun(run);
   OpenLanguageFile(run);
@@ -154,9 +125,8 @@ void DoItLocked(RunContext& run, bool configured, const StationLock& lock) {
   TextFile message;
   if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
     DebugLog(run, "The message can't be opened any more: nothing done\n");
-    run.problem = "the message " + run.MessagePath() + " went away while the run started";
+    run.problem.text = "the message " + run.MessagePath() + " went away while the run started";
     CloseRun(run);
-    EndRun(run);
     return;
   }
   ReadMessageHeader(message, run.header);
@@ -178,39 +148,25 @@ void DoItLocked(RunContext& run, bool configured, const StationLock& lock) {
   // next run of it.
   if (run.fileAway) FileAwayMessage(run, run.fileAwayName);
   CloseRun(run);
-  EndRun(run);
 }
 
 }  // namespace
 
 void DoIt(RunContext& run) {
-  if (run.commandWords.empty()) return;
-  if (EqualsIgnoringCase(run.MessagePath(), "/info")) {
-    DoInfo(run, "servers\\receive");
-    return;
-  }
-  // Absolute from the start: the run changes folders on its way, and the
-  // message must still be found for filing it at the end.
-  run.commandWords[0] = run.Os().AbsolutePath(run.MessagePath());
-  if (!FindHostRootAndStation(run)) return;
   // The settings first: they say whether the wait for the station is logged.
   bool configured = false;
-  const RunProblem problem = HoldStation(
-      run, run.env.hostRoot, run.MessagePath(), run.env.serverFolder + "\\Ostrel.rep", "message",
-      [&run](const std::string& line) { DebugLogNow(run, line); }, [&] { configured = ReadConfiguration(run); },
-      [&](const StationLock& lock) { DoItLocked(run, configured, lock); });
-  if (!problem.text.empty()) {
-    run.problem = problem.text;
-    run.problemPath = problem.missingPath;
-  }
-}
-
-void DoInfo(RunContext& run, const std::string& folder) {
-  const std::string path = folder + "\\Ostrel.txt";
-  CompleteFile info;
-  if (info.Open(run.Os(), path)) {
-    info.Write(std::string(kInfoText) + kInfoCredit);
-    if (info.Commit()) return;
-  }
-  run.Os().ShowMessageBox(path, "Bad File", BoxIcon::None);
+  std::vector<std::string> startLines;
+  ServerWay way;
+  way.program = "ostrel";
+  way.kind = "message";
+  way.serverFolder = "servers\\receive";
+  way.reportName = "Ostrel.rep";
+  way.infoName = "Ostrel.txt";
+  way.infoText = std::string(kInfoText) + kInfoCredit;
+  way.readStation = [&run] { ReadStation(run); };
+  way.log = [&run](const std::string& line) { DebugLogNow(run, line); };
+  way.prepare = [&] { configured = ReadConfiguration(run); };
+  way.begun = [&](const StationLock&, const std::vector<std::string>& lines) { startLines = lines; };
+  way.work = [&](const StationLock& lock) { DoItLocked(run, configured, lock, startLines); };
+  RunServer(run, way);
 }

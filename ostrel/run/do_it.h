@@ -8,10 +8,6 @@
 // Handles the message named by the run's command words, step by step.
 void DoIt(RunContext& run);
 
-// Writes the information file Ostrel.txt into `folder` (relative to the
-// current folder).
-void DoInfo(RunContext& run, const std::string& folder);
-
 // True when the sender's BBS is the local BBS entry, or continues after it
 // with "." (a hierarchical address: N0BBS.#NE.USA at N0BBS); letter case
 // is not significant, a carriage return ending the entry is no part of it,

@@ -17,5 +17,5 @@ RunProblem RunOstrelDriver(Platform& platform, SevenPlusEngine& engine,
   RunContext run(platform, engine);
   run.commandWords = SplitCommandWords(commandLine, kOstrelCommandWords);
   DoIt(run);
-  return {run.problem, run.problemPath};
+  return run.problem;
 }

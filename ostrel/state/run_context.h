@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/host_environment.h"
-#include "common/message_files.h"
 #include "common/server_run.h"
 #include "ostrel/state/ostrel_settings.h"
 #include "platform/text_file.h"
@@ -20,10 +18,7 @@ constexpr int kMaxTooManyReplies = 10;
 struct RunContext : ServerRun {
   RunContext(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
 
-  std::vector<std::string> commandWords;  // word 1 the message path, word 2 the next id
-  HostEnvironment env;
   OstrelSettings settings;
-  MessageHeader header;
   bool homeBbs = false;              // the sender's BBS is a local one
   bool sendCompleteFileAck = true;   // whether a complete file may be acknowledged
 
@@ -33,7 +28,6 @@ struct RunContext : ServerRun {
   bool requestAckSent = false;  // the first whole-file request of the run was acknowledged
   bool wantDirectory = false;
   bool wantHowTo = false;
-  std::string sevenPlusName;
   bool fileAway = false;     // the embedded file was handled: the message is archived or deleted at the end
   std::string fileAwayName;  // the name it is archived under
 
@@ -46,14 +40,6 @@ struct RunContext : ServerRun {
   TextFile debugLog;            // open while debug is on
   TextFile languageFileHandle;  // open for the whole run
   std::string languageFallbackReason;  // why the built-in texts stand in, if they do
-
-  // Why a run could do nothing at all; the POSIX entry prints it, and
-  // explains why a path named here can't be found.
-  std::string problem;
-  std::string problemPath;
-
-  const std::string& MessagePath() const { return commandWords[0]; }
-  Platform& Os() { return *platform; }
 };
 
 // Appends text to the debug log when it is open.

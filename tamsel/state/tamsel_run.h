@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "common/host_environment.h"
-#include "common/message_files.h"
 #include "common/server_run.h"
 #include "platform/text_file.h"
 #include "tamsel/state/tamsel_flags.h"
@@ -17,19 +15,10 @@ constexpr std::size_t kTamselCopyBlock = 16386;
 struct TamselRun : ServerRun {
   TamselRun(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
 
-  std::vector<std::string> commandWords;  // word 1 the bulletin, word 2 the next id
-  HostEnvironment env;
-  TamselFlags flags;
-  MessageHeader header;  // only from and fromBbs are read from a bulletin
-  std::string sevenPlusName;
+  TamselFlags flags;  // Tamsel.ini's three settings
+  // Of the header a bulletin gives only from and fromBbs.
 
-  // Why a run could do nothing at all; the POSIX entry prints it, and
-  // explains why a path named here can't be found.
-  std::string problem;
-  std::string problemPath;
-
-  const std::string& BulletinPath() const { return commandWords[0]; }
-  Platform& Os() { return *platform; }
+  const std::string& BulletinPath() const { return MessagePath(); }
 };
 
 // Appends a group of lines to Tamsel.log when debug is on. The log is
