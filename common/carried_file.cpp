@@ -54,21 +54,21 @@ MarkerLine FindMarker(TextFile& message, const CarriedFileRules& rules) {
 // The name a part's stop line gives, from after its first "(" to the next
 // ")" or "/" (see StopLineRule). False for a part without a stop line, or
 // one that names no file.
-bool StopLineName(TextFile& message, const CarriedFileRules& rules, std::string& name, std::string& line) {
+bool StopLineName(ServerRun& run, TextFile& message, const CarriedFileRules& rules, std::string& name, std::string& line) {
   if (rules.stopLine == StopLineRule::FromTheStart) message.Seek(0);
   while (message.ReadLine(line)) {
     if (line.find(" stop_7+.") == std::string::npos) continue;
     const std::size_t open = line.find('(');
     const std::size_t close = open == std::string::npos ? open : line.find_first_of(")/", open + 1);
     if (open == std::string::npos || (close == std::string::npos && rules.stopLine == StopLineRule::AfterTheMarker)) {
-      rules.log("Found a BAD 7+ message: its stop line names no file\n");
+      run.Log("Found a BAD 7+ message: its stop line names no file\n");
       return false;
     }
     name = line.substr(open + 1, close == std::string::npos ? close : close - open - 1);
     StripLineEnd(name);
     return true;
   }
-  rules.log("Found a BAD 7+ message NO STOP \n");
+  run.Log("Found a BAD 7+ message NO STOP \n");
   return false;
 }
 
@@ -85,7 +85,7 @@ bool Usable(Marker marker, const std::string& name) {
 // decoded file left in 7extract for the operator. True when it would.
 bool WouldReplaceADecodedFile(ServerRun& run, const std::string& name, const CarriedFileRules& rules) {
   if (rules.handsOn(name) || CarriedTextMayReplace(run.Os(), run.env.extractFolder + "\\" + name)) return false;
-  rules.log("7extract holds a file named " + name + " " + rules.words.notReplacedEnd + "\n");
+  run.Log("7extract holds a file named " + name + " " + rules.words.notReplacedEnd + "\n");
   return true;
 }
 
@@ -96,21 +96,21 @@ bool Extract(ServerRun& run, TextFile& message, int markerLine, const std::strin
              const CarriedFileRules& rules) {
   const std::string target = run.env.extractFolder + "\\" + name;
   const CarriedFileWords& words = rules.words;
-  if (words.tellsWhereSaved) rules.log("7+ file : " + name + " saved as " + target + "\n");
+  if (words.tellsWhereSaved) run.Log("7+ file : " + name + " saved as " + target + "\n");
   switch (ExtractEmbeddedFile(run, message, run.MessagePath(), markerLine, target, Trailer(rules.trailer, run.header))) {
     case ExtractOutcome::Extracted:
       return true;
     case ExtractOutcome::IsTheMessage:
-      rules.log("The " + words.carrier + " is itself " + target + ": nothing extracted\n");
+      run.Log("The " + words.carrier + " is itself " + target + ": nothing extracted\n");
       break;
     case ExtractOutcome::NotCreated:
-      rules.log("Couldn't create " + target + words.notCreatedEnd + "\n");
+      run.Log("Couldn't create " + target + words.notCreatedEnd + "\n");
       break;
     case ExtractOutcome::ReadFailed:
-      rules.log("The " + words.carrier + " couldn't be read to its end: nothing extracted\n");
+      run.Log("The " + words.carrier + " couldn't be read to its end: nothing extracted\n");
       break;
     case ExtractOutcome::NotWritten:
-      rules.log("Couldn't write " + target + " completely: nothing extracted\n");
+      run.Log("Couldn't write " + target + " completely: nothing extracted\n");
       break;
   }
   return false;
@@ -127,16 +127,16 @@ CarriedFile TakeCarriedFile(ServerRun& run, TextFile& message, const CarriedFile
   std::string& name = carried.name;
   std::string stopLine;
   if (found.marker == Marker::SevenPlusPart) {
-    if (!StopLineName(message, rules, name, stopLine)) return carried;
+    if (!StopLineName(run, message, rules, name, stopLine)) return carried;
   } else {
     name = found.text.substr(found.text.find(kTextMarker) + sizeof kTextMarker - 1);
     StripLineEnd(name);
   }
   if (!Usable(found.marker, name)) {
-    rules.log("Found a BAD file name '" + name + "': nothing extracted" + rules.words.refusedEnd + "\n");
+    run.Log("Found a BAD file name '" + name + "': nothing extracted" + rules.words.refusedEnd + "\n");
     return carried;
   }
-  if (found.marker == Marker::SevenPlusPart ? KeptFromWaitingParts(run, name, found.text, stopLine, rules.notice(), rules.log)
+  if (found.marker == Marker::SevenPlusPart ? KeptFromWaitingParts(run, name, found.text, stopLine, rules.notice())
                                             : WouldReplaceADecodedFile(run, name, rules))
     return carried;
   run.sevenPlusName = name;

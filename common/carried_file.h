@@ -61,7 +61,6 @@ struct CarriedFileRules {
   // reads once the scan is over.
   std::function<ForeignPartNotice()> notice;
   CarriedFileWords words;
-  std::function<void(const std::string&)> log;  // the server's debug log
 };
 
 struct CarriedFile {

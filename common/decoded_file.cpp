@@ -139,16 +139,3 @@ EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, co
   run.record.Note(step, true, "engine", {std::to_string(static_cast<int>(outcome.kind)), outcome.name});
   return outcome;
 }
-
-InFolder::InFolder(Platform& platform, const std::string& folder)
-    : platform_(platform), previous_(platform.CurrentFolder()) {
-  entered_ = platform.SetCurrentFolder(folder);
-}
-
-InFolder::~InFolder() { Leave(); }
-
-bool InFolder::Leave() {
-  if (!entered_) return true;
-  entered_ = false;
-  return platform_.SetCurrentFolder(previous_);
-}

@@ -65,22 +65,3 @@ struct EngineOutcome {
 // removes); else it calls the engine again.
 EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, const std::string& base,
                             const std::string& marker, const std::function<EngineOutcome()>& call);
-
-// Changes into a folder for the engine and back when it goes. The engine
-// deletes files in whatever folder is current: callers run it only when
-// Entered().
-class InFolder {
- public:
-  InFolder(Platform& platform, const std::string& folder);
-  ~InFolder();
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-  bool Entered() const { return entered_; }
-  // False when the change back failed (the destructor tries it once).
-  bool Leave();
-
- private:
-  Platform& platform_;
-  std::string previous_;
-  bool entered_ = false;
-};

@@ -102,8 +102,7 @@ bool SameOriginalFile(const PartIdentity& a, const PartIdentity& b) {
 }
 
 bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::string& markerLine,
-                          const std::string& stopLine, const ForeignPartNotice& notice,
-                          const std::function<void(const std::string&)>& log) {
+                          const std::string& stopLine, const ForeignPartNotice& notice) {
   Platform& platform = *run.platform;
   const HostEnvironment& env = run.env;
   const std::optional<std::string> waiting = WaitingPartFor(platform, env.extractFolder, name);
@@ -112,7 +111,7 @@ bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::st
   const std::optional<PartIdentity> newcomer = PartIdentityOf(markerLine, stopLine);
   if (!stored.identity || (newcomer && SameOriginalFile(*newcomer, *stored.identity))) return false;
 
-  log(name + " belongs to another file than the waiting " + *waiting +
+  run.Log(name + " belongs to another file than the waiting " + *waiting +
              ": nothing extracted, the message stays where it is\n");
   const std::string waitingSender = stored.sender.empty() ? "an unknown sender" : stored.sender;
   NewMessage note;
@@ -128,7 +127,7 @@ bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::st
       return true;
     }
   }
-  log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n");
+  run.Log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n");
   return true;
 }
 

@@ -43,13 +43,12 @@ struct ForeignPartNotice {
 // (BASE.7PL or BASE.Pxx): the one of that very name when it waits, else the
 // first of BASE.P01, BASE.7PL, or any other. A newcomer that can't be told
 // to belong to the same file is foreign: it is neither to replace nor to join
-// them. Then `log` says so, the operator's note names both senders and says
+// them. Then the debug log says so, the operator's note names both senders and says
 // that the run's message was left where it is, and true is returned. A
 // waiting part without a readable header, or none at all, takes any
 // newcomer.
 bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::string& markerLine,
-                          const std::string& stopLine, const ForeignPartNotice& notice,
-                          const std::function<void(const std::string&)>& log);
+                          const std::string& stopLine, const ForeignPartNotice& notice);
 
 // True when a text carried in a message may be stored as `path` in the
 // extract folder: no file of that name is there, or the one there is itself

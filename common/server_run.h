@@ -32,6 +32,13 @@ struct RunProblem {
 
 struct ServerRun {
   ServerRun(Platform& p, SevenPlusEngine& e) : platform(&p), engine(&e) {}
+  virtual ~ServerRun() = default;
+  ServerRun(const ServerRun&) = delete;
+  ServerRun& operator=(const ServerRun&) = delete;
+
+  // Writes text into the server's debug log, when the run keeps one (a
+  // bare run, as tests make it, keeps none).
+  virtual void Log(const std::string& text) { (void)text; }
 
   Platform* platform;
   SevenPlusEngine* engine;

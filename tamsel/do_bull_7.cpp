@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "common/decoded_file.h"
+#include "common/engine_folder.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -79,11 +80,8 @@ bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
 }  // namespace
 
 bool DoBull7(TamselRun& run) {
-  InFolder inExtract(run.Os(), run.env.extractFolder);
-  if (!inExtract.Entered()) {
-    TamselLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
-    return false;
-  }
+  InExtractFolder inExtract(run);
+  if (!inExtract.Entered()) return false;
   const std::string base = BaseName(run.sevenPlusName);
   const std::string reportPath = run.env.extractFolder + "\\" + base + ".ERR";
   const std::string outPath = run.env.extractFolder + "\\7plus.out";
@@ -116,6 +114,5 @@ bool DoBull7(TamselRun& run) {
     complete = WriteTamselSuccessNote(run, outcome.name, ListingEnd::LineEnds, false);
   }
   run.Os().Delete(outPath);
-  if (!inExtract.Leave()) TamselLog(run, "Couldn't change back from " + run.env.extractFolder + "\n");
   return complete;
 }

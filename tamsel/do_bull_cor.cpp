@@ -1,14 +1,12 @@
 #include "common/decoded_file.h"
+#include "common/engine_folder.h"
 #include "common/text_util.h"
 #include "tamsel/decoded_file.h"
 #include "tamsel/do_bulletin.h"
 
 bool DoBullCor(TamselRun& run, const std::string& name) {
-  InFolder inExtract(run.Os(), run.env.extractFolder);
-  if (!inExtract.Entered()) {
-    TamselLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
-    return false;
-  }
+  InExtractFolder inExtract(run);
+  if (!inExtract.Entered()) return false;
   const std::string& folder = run.env.extractFolder;
   const std::string base = BaseName(name);
   // " successful!" takes a correction's success line and a decode's alike.
@@ -30,6 +28,5 @@ bool DoBullCor(TamselRun& run, const std::string& name) {
     complete = WriteTamselSuccessNote(run, outcome.name, ListingEnd::Nothing, true);
   if (outcome.kind != EngineOutcome::Kind::NothingWaiting) run.Os().Delete(folder + "\\7plus.out");
   run.Os().Delete(folder + "\\" + name);
-  if (!inExtract.Leave()) TamselLog(run, "Couldn't change back from " + run.env.extractFolder + "\n");
   return complete;
 }

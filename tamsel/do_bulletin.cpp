@@ -56,7 +56,6 @@ CarriedFileRules TamselRules(TamselRun& run, int firstBodyLine) {
   };
   rules.words = {"bulletin", ", the bulletin stays", "that no bulletin or message carried: it is not replaced",
                  ": nothing extracted", false};
-  rules.log = [&run](const std::string& line) { TamselLog(run, line); };
   return rules;
 }
 

@@ -10,16 +10,6 @@
 #include "ostrel/state/footers.h"
 #include "sevenplus/file_name_rule.h"
 
-InExtractFolder::InExtractFolder(RunContext& run) : run_(run), folder_(run.Os(), run.env.extractFolder) {
-  // The engine deletes the parts it used in whatever folder is current: it
-  // must never run anywhere else.
-  if (!folder_.Entered()) DebugLog(run, "Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
-}
-
-InExtractFolder::~InExtractFolder() {
-  if (!folder_.Leave()) DebugLog(run_, "Couldn't change back from " + run_.env.extractFolder + "\n");
-}
-
 std::string TimeLine(RunContext& run) {
   SetStatusLabel(run, "Time Line");
   return DayMonthYearTime(run.Os().Now());

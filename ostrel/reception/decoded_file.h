@@ -31,17 +31,3 @@ std::optional<std::string> FindSuccessLine(RunContext& run, const std::string& m
 // listing, the footer. Shared by decoding and correcting. False when the
 // note could not be written completely (it is then removed, not counted).
 bool WriteSuccessNote(RunContext& run, const std::string& decodedName);
-
-// Runs the engine in the extract folder and comes back to where it was.
-class InExtractFolder {
- public:
-  explicit InExtractFolder(RunContext& run);
-  ~InExtractFolder();
-  // False when the change of folder failed (the debug log says so): the
-  // engine must not run then.
-  bool Entered() const { return folder_.Entered(); }
-
- private:
-  RunContext& run_;
-  InFolder folder_;
-};

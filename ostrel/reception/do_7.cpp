@@ -1,3 +1,4 @@
+#include "common/engine_folder.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"

@@ -1,4 +1,5 @@
 #include "common/decoded_file.h"
+#include "common/engine_folder.h"
 #include "common/text_util.h"
 #include "ostrel/reception/decoded_file.h"
 #include "ostrel/reception/do_7_ack.h"

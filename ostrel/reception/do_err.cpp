@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "common/engine_folder.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -79,15 +81,6 @@ ReportedOriginal ReadReportedOriginal(RunContext& run, const std::string& path) 
   return line.starts_with("7PLUS ") ? ParseReportLine(line) : ReportedOriginal{};
 }
 
-// How the engine, which takes the system's own paths, reaches a file of the
-// extract folder; in quotes when it holds a blank.
-std::string EngineArgument(RunContext& run, const std::string& name) {
-  const std::string folder = run.Os().NativePath(run.env.extractFolder);
-  const bool backslashes = folder.find('\\') != std::string::npos || (folder.size() > 1 && folder[1] == ':');
-  const std::string path = folder + (backslashes ? "\\" : "/") + name;
-  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
-}
-
 // Mails one correction file to the sender. False when the reply could not
 // be written completely (it is then removed).
 bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::string& name) {
@@ -108,37 +101,92 @@ bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::s
   return true;
 }
 
-// Back to the drive and folder the run was in before it changed into the
-// source file's folder; a change back that fails is logged, and the run
-// goes on (it names every later file by its full path).
-void ChangeBack(RunContext& run, char previousDrive, const std::string& previousFolder) {
-  if (previousDrive != 0 && !run.Os().SetCurrentDrive(previousDrive))
-    DebugLog(run, Format("Couldn't change back to drive %c:\n", previousDrive));
-  if (!run.Os().SetCurrentFolder(previousFolder))
-    DebugLog(run, "Couldn't change back into " + previousFolder + "\n");
+// The original an error report asks about, read once in a run and its
+// re-runs: the saved report is gone once answered, and a run of the
+// message after a kill reads what it said from the record.
+ReportedOriginal ReadReportedOriginalOnce(RunContext& run, const std::string& savedReport) {
+  const int step = run.record.Next();
+  if (const RecordEntry* read = run.record.Find(step, "report read"); read && read->done)
+    return {read->Field(0), read->Field(1)};
+  const ReportedOriginal original = ReadReportedOriginal(run, savedReport);
+  run.record.Note(step, true, "report read", {original.name83, original.lookUp});
+  return original;
+}
+
+// Runs the engine on the saved report in the original's folder (the
+// current one) and returns the names it made there; the debug log gets the
+// engine's report.
+std::set<std::string> RunEngineOnReport(RunContext& run, const std::string& folder, const std::string& reportName,
+                                        const std::set<std::string>& before) {
+  const std::string commandLine =
+      "-Q " + EngineArgument(WithSeparator(run.Os().NativePath(run.env.extractFolder)) + reportName);
+  DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
+  DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
+  ReopenDebugLog(run);
+  const int result = run.engine->Do7plus(commandLine);
+  if (run.debugLog.IsOpen()) {
+    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+    DebugLog(run, "7PLUS returned :\n");
+    if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
+      DebugLog(run, "Error no return from 7PLUS\n");
+  }
+  std::set<std::string> made;
+  for (const std::string& file : NamesIn(run.Os(), folder))
+    if (!before.count(file)) made.insert(file);
+  return made;
+}
+
+// The engine writes its outputs in `folder`, a folder of the operator's:
+// only what this call made is removed afterwards, and a file of the
+// operator's that the engine would write over keeps it from running at
+// all (none then, and the saved report goes). The record keeps which names
+// were there before, so that whatever a run cut short left here is removed
+// too, and nothing else.
+// The names made come back in the order they are applied in: base.cor
+// first, then base.c01, base.c02 ...
+std::optional<std::vector<std::string>> MakeCorrectionFiles(RunContext& run, const std::string& folder,
+                                                            const std::string& engineBase,
+                                                            const std::string& savedReport,
+                                                            const std::string& reportName) {
+  const int step = run.record.Next();
+  const RecordEntry* entry = run.record.Find(step, kMadeIn);
+  std::set<std::string> made;
+  if (entry && entry->done) {
+    made = SplitNames(entry->Field(3));
+  } else {
+    if (entry) RemoveWhatTheEngineMade(run.Os(), folder, entry->Field(1), SplitNames(entry->Field(2)));
+    const std::set<std::string> before = NamesIn(run.Os(), folder);
+    const auto wouldBeWrittenOver = [&](const std::string& file) { return IsEngineOutput(file, engineBase, false); };
+    if (std::any_of(before.begin(), before.end(), wouldBeWrittenOver)) {
+      DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
+                        ".cor or 7plus.out): no correction file made\n");
+      run.Os().Delete(savedReport);
+      run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), ""});
+      return std::nullopt;
+    }
+    run.record.Note(step, false, kMadeIn, {folder, engineBase, JoinNames(before)}, true);
+    made = RunEngineOnReport(run, folder, reportName, before);
+    run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), JoinNames(made)});
+  }
+  std::vector<std::string> ordered(made.begin(), made.end());
+  std::sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
+    const bool corA = a.size() > 4 && a.compare(a.size() - 4, 4, ".cor") == 0;
+    const bool corB = b.size() > 4 && b.compare(b.size() - 4, 4, ".cor") == 0;
+    return corA != corB ? corA : a < b;
+  });
+  return ordered;
 }
 
 }  // namespace
 
 bool DoErr(RunContext& run, const std::string& name) {
   SetStatusLabel(run, "Do Error");
-  const std::string base = BaseName(name);
   const std::string savedReport = run.env.extractFolder + "\\" + name;
   // Only a file the catalogue offers is answered from, and it is looked up
   // by the name the engine will use: not by what the line after the
   // marker says, nor by the report's 8.3 name when a long name follows it.
-  // The saved report is gone once answered: a run of the message after a
-  // kill reads what it said from the record.
-  ReportedOriginal original;
-  const int readStep = run.record.Next();
-  if (const RecordEntry* read = run.record.Find(readStep, "report read"); read && read->done) {
-    original = {read->Field(0), read->Field(1)};
-  } else {
-    original = ReadReportedOriginal(run, savedReport);
-    run.record.Note(readStep, true, "report read", {original.name83, original.lookUp});
-  }
+  const ReportedOriginal original = ReadReportedOriginalOnce(run, savedReport);
   run.sevenPlusName = original.lookUp;
-
   const FileFolder source = FindFileFolder(run, run.sevenPlusName);
   if (source.noCatalogue) {
     DoError(run, ProblemCode::CatalogueMissing);
@@ -150,77 +198,29 @@ bool DoErr(RunContext& run, const std::string& name) {
     return true;
   }
 
-  const std::string previousFolder = run.Os().CurrentFolder();
-  const char previousDrive = run.Os().CurrentDrive();
-  std::string folder = *source.folder;
-  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
-  const bool onDrive = folder.size() > 1 && folder[1] == ':';
-  if (!run.Os().SetCurrentFolder(folder) || (onDrive && !run.Os().SetCurrentDrive(UpperAscii(folder[0])))) {
+  EngineFolder inSource(run.Os(), *source.folder);
+  const std::string& folder = inSource.Folder();
+  if (!inSource.Entered()) {
     DebugLog(run, "Couldn't change into " + folder + ": no correction file made\n");
-    ChangeBack(run, previousDrive, previousFolder);
+    DebugLog(run, inSource.Leave());
     return false;
   }
-  // The engine writes its outputs here, in a folder of the operator's: only
-  // what this call made is removed afterwards, and a file of the operator's
-  // that the engine would write over keeps it from running at all. The
-  // record keeps which names were there before, so that whatever a run cut
-  // short left here is removed too, and nothing else.
   const std::string engineBase = LowerAscii(original.name83.substr(0, original.name83.rfind('.')));
-  const int step = run.record.Next();
-  const RecordEntry* entry = run.record.Find(step, kMadeIn);
-  std::set<std::string> before;
-  std::vector<std::string> made;
-  if (entry && entry->done) {
-    before = SplitNames(entry->Field(2));
-    const std::set<std::string> madeNames = SplitNames(entry->Field(3));
-    made.assign(madeNames.begin(), madeNames.end());
-  } else {
-    if (entry) RemoveWhatTheEngineMade(run.Os(), folder, entry->Field(1), SplitNames(entry->Field(2)));
-    before = NamesIn(run.Os(), folder);
-    const auto wouldBeWrittenOver = [&](const std::string& file) { return IsEngineOutput(file, engineBase, false); };
-    if (std::any_of(before.begin(), before.end(), wouldBeWrittenOver)) {
-      DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
-                        ".cor or 7plus.out): no correction file made\n");
-      run.Os().Delete(savedReport);
-      ChangeBack(run, previousDrive, previousFolder);
-      run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), ""});
-      return true;
-    }
-    run.record.Note(step, false, kMadeIn, {folder, engineBase, JoinNames(before)}, true);
-
-    const std::string commandLine = "-Q " + EngineArgument(run, base + ".err");
-    DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
-    DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
-    ReopenDebugLog(run);
-    const int result = run.engine->Do7plus(commandLine);
-    if (run.debugLog.IsOpen()) {
-      DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-      DebugLog(run, "7PLUS returned :\n");
-      if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
-        DebugLog(run, "Error no return from 7PLUS\n");
-    }
-    std::set<std::string> madeNames;
-    for (const std::string& file : NamesIn(run.Os(), folder))
-      if (!before.count(file)) madeNames.insert(file);
-    made.assign(madeNames.begin(), madeNames.end());
-    run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), JoinNames(madeNames)});
+  const std::optional<std::vector<std::string>> made =
+      MakeCorrectionFiles(run, folder, engineBase, savedReport, BaseName(name) + ".err");
+  if (!made) {
+    DebugLog(run, inSource.Leave());
+    return true;
   }
-  // base.cor first, then base.c01, base.c02 ...: the order they are applied in.
-  std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
-    const bool corA = a.size() > 4 && a.compare(a.size() - 4, 4, ".cor") == 0;
-    const bool corB = b.size() > 4 && b.compare(b.size() - 4, 4, ".cor") == 0;
-    return corA != corB ? corA : a < b;
-  });
   bool complete = true;
-  for (const std::string& file : made) {
+  for (const std::string& file : *made) {
     if (IsEngineOutput(file, engineBase, false) && file != "7plus.out")
       complete = SendCorrectionFile(run, folder, file) && complete;
   }
-  for (const std::string& file : made) run.Os().Delete(folder + "\\" + file);
-
+  for (const std::string& file : *made) run.Os().Delete(folder + "\\" + file);
   run.Os().Delete(savedReport);
   run.Os().Delete(run.env.extractFolder + "\\7plus.out");
-  ChangeBack(run, previousDrive, previousFolder);
-  DebugLog(run, Format("Changed into %s\n", previousFolder.c_str()));
+  DebugLog(run, inSource.Leave());
+  DebugLog(run, Format("Changed into %s\n", inSource.Previous().c_str()));
   return complete;
 }

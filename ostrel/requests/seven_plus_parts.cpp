@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/complete_file.h"
+#include "common/engine_folder.h"
 #include "common/file_copy.h"
 #include "common/free_name.h"
 #include "common/message_id.h"
@@ -21,19 +22,6 @@ constexpr char kPartHeader[] = " go_7+. ";
 // Where a part's header line carries the file's total part count.
 constexpr std::size_t kPartCountOffset = 15;
 
-// How the engine, which takes the system's own paths, is handed a host
-// path; in quotes when it holds a blank. A folder ends with the separator
-// its native path uses.
-std::string EngineArgument(const std::string& native, bool folder) {
-  std::string argument = native;
-  if (folder) {
-    const bool backslashes =
-        native.find('\\') != std::string::npos || (native.size() > 1 && native[1] == ':');
-    argument += backslashes ? '\\' : '/';
-  }
-  return argument.find(' ') == std::string::npos ? argument : "\"" + argument + "\"";
-}
-
 // Deletes the files in the parts folder and the folder itself.
 void RemovePartsFolder(RunContext& run, const std::string& folder) {
   for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
@@ -45,9 +33,10 @@ void RemovePartsFolder(RunContext& run, const std::string& folder) {
 // report lands there, and comes back to the folder the run was in. False
 // when the engine could not be run there.
 bool RunEngineIn(RunContext& run, const std::string& folder, const std::string& commandLine) {
-  const std::string previousFolder = run.Os().CurrentFolder();
-  if (!run.Os().SetCurrentFolder(folder)) {
+  EngineFolder inParts(run.Os(), folder);
+  if (!inParts.Entered()) {
     DebugLog(run, "Couldn't change into " + folder + ": no parts made\n");
+    DebugLog(run, inParts.Leave());
     return false;
   }
   ReopenDebugLog(run);
@@ -59,8 +48,7 @@ bool RunEngineIn(RunContext& run, const std::string& folder, const std::string& 
       DebugLog(run, "Can't open the 7plus.out file\n");
   }
   run.Os().Delete(folder + "\\7plus.out");
-  if (!run.Os().SetCurrentFolder(previousFolder))
-    DebugLog(run, "Couldn't change back into " + previousFolder + "\n");
+  DebugLog(run, inParts.Leave());
   return true;
 }
 
@@ -291,10 +279,10 @@ int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::str
   }
   const int size = run.settings.sevenPlusPartSize;
   const std::string commandLine =
-      wholeFile ? Format("-y -Q -sb %d %s %s", size, EngineArgument(nativeFile, false).c_str(),
-                         EngineArgument(nativeFolder, true).c_str())
-                : Format("-y -Q -sb %d -r %s %s %s", size, part.c_str(), EngineArgument(nativeFile, false).c_str(),
-                         EngineArgument(nativeFolder, true).c_str());
+      wholeFile ? Format("-y -Q -sb %d %s %s", size, EngineArgument(nativeFile).c_str(),
+                         EngineArgument(WithSeparator(nativeFolder)).c_str())
+                : Format("-y -Q -sb %d -r %s %s %s", size, part.c_str(), EngineArgument(nativeFile).c_str(),
+                         EngineArgument(WithSeparator(nativeFolder)).c_str());
   if (!RunEngineIn(run, folder, commandLine)) {
     RemovePartsFolder(run, folder);
     return 0;

@@ -80,7 +80,6 @@ CarriedFileRules OstrelRules(RunContext& run) {
   };
   rules.words = {"message", ", the message stays where it is",
                  "that no message carried: it is not replaced, the message stays where it is", "", true};
-  rules.log = [&run](const std::string& line) { DebugLog(run, line); };
   return rules;
 }
 

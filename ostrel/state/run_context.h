@@ -17,6 +17,7 @@ constexpr int kMaxTooManyReplies = 10;
 
 struct RunContext : ServerRun {
   RunContext(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
+  void Log(const std::string& text) override;
 
   OstrelSettings settings;
   bool homeBbs = false;              // the sender's BBS is a local one

@@ -7,6 +7,8 @@ void TamselLog(TamselRun& run, const std::string& text) {
   if (log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) log.Write(text);
 }
 
+void TamselRun::Log(const std::string& text) { TamselLog(*this, text); }
+
 std::string TamselLongFooter() {
   return "This file was generated automatically by TAMSEL Ver 20.R (32Bit)\n"
          "Tamsel is a free 7PLUS and correction server for Kestrum bulletins, by the Ostrel authors.\n";

@@ -14,6 +14,7 @@ constexpr std::size_t kTamselCopyBlock = 16386;
 
 struct TamselRun : ServerRun {
   TamselRun(Platform& p, SevenPlusEngine& e) : ServerRun(p, e) {}
+  void Log(const std::string& text) override;
 
   TamselFlags flags;  // Tamsel.ini's three settings
   // Of the header a bulletin gives only from and fromBbs.

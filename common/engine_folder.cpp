@@ -1,0 +1,47 @@
+#include "common/engine_folder.h"
+
+#include "platform/ascii.h"
+
+EngineFolder::EngineFolder(Platform& platform, std::string folder)
+    : platform_(platform),
+      folder_(std::move(folder)),
+      previous_(platform.CurrentFolder()),
+      previousDrive_(platform.CurrentDrive()) {
+  if (folder_.size() == 2 && folder_[1] == ':') folder_ += '\\';
+  if (!platform_.SetCurrentFolder(folder_)) return;
+  changed_ = true;
+  const bool onDrive = folder_.size() > 1 && folder_[1] == ':';
+  entered_ = !onDrive || platform_.SetCurrentDrive(UpperAscii(folder_[0]));
+}
+
+EngineFolder::~EngineFolder() { Leave(); }
+
+std::string EngineFolder::Leave() {
+  if (!changed_) return std::string();
+  changed_ = entered_ = false;
+  std::string failed;
+  if (previousDrive_ != 0 && !platform_.SetCurrentDrive(previousDrive_))
+    failed += std::string("Couldn't change back to drive ") + previousDrive_ + ":\n";
+  if (!platform_.SetCurrentFolder(previous_)) failed += "Couldn't change back into " + previous_ + "\n";
+  return failed;
+}
+
+InExtractFolder::InExtractFolder(ServerRun& run) : run_(run), folder_(run.Os(), run.env.extractFolder) {
+  // The engine deletes the parts it used in whatever folder is current: it
+  // must never run anywhere else.
+  if (!folder_.Entered()) run_.Log("Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
+}
+
+InExtractFolder::~InExtractFolder() {
+  if (!folder_.Leave().empty()) run_.Log("Couldn't change back from " + run_.env.extractFolder + "\n");
+}
+
+std::string EngineArgument(const std::string& nativePath) {
+  return nativePath.find(' ') == std::string::npos ? nativePath : "\"" + nativePath + "\"";
+}
+
+std::string WithSeparator(const std::string& nativeFolder) {
+  const bool backslashes =
+      nativeFolder.find('\\') != std::string::npos || (nativeFolder.size() > 1 && nativeFolder[1] == ':');
+  return nativeFolder + (backslashes ? '\\' : '/');
+}
