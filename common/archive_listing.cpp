@@ -37,6 +37,15 @@ std::string ArchiveRow(const std::string& reportLine) {
   return RowOf(fields[0], fields[1], fields[2], fields[3], fields[4]);
 }
 
+ArchiveCheck ArchiveCheckOf(const ServerRun& run, const std::string& folder, const std::string& name) {
+  ArchiveCheck check;
+  check.hostRoot = run.env.hostRoot;
+  check.serverFolder = run.env.serverFolder;
+  check.archiveFolder = folder;
+  check.archiveName = name;
+  return check;
+}
+
 void ListArchive(ServerRun& run, const ArchiveCheck& check, TextFile& note) {
   const std::string report = check.serverFolder + "\\arvet.rep";
   run.platform->Delete(report);

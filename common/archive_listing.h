@@ -23,6 +23,10 @@ struct ArchiveCheck {
   TextFile* debugLog = nullptr;  // DoZip's own trace; none when debug is off
 };
 
+// The check of the archive `name` that lies in `folder`, with the run's
+// host root and server folder.
+ArchiveCheck ArchiveCheckOf(const ServerRun& run, const std::string& folder, const std::string& name);
+
 // Deletes the old report, starts the checker (never through a shell),
 // waits a second, and runs DoZip; a checker that can't be started is
 // logged and not waited for, and one still running once DoZip is done is

@@ -5,6 +5,8 @@
 
 #include "common/file_copy.h"
 #include "common/logged_line.h"
+#include "common/new_message.h"
+#include "common/text_util.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "sevenplus/file_name_rule.h"
@@ -82,12 +84,39 @@ FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std
   return filed;
 }
 
+bool WriteSuccessNote(ServerRun& run, const std::string& name, const SuccessNote& how) {
+  NewMessage note;
+  // Without the note the decoded file is still filed and logged.
+  if (!note.Create(run, run.env.receiveFolder, NameForm::SingleStep))
+    run.Log("Couldn't create a note in " + run.env.receiveFolder + "\n");
+  note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\n%s has been successfully decoded.\n\n", how.recipient.c_str(),
+                    name.c_str()));
+  if (!kestrum::IsPlainFileName(name, kestrum::NameUse::Decoded)) {
+    note.Write("The file name is not a plain file name, so the file was not filed.\n\n");
+    if (how.logsUnfiledName) run.Log("The decoded name " + name + " is not a plain file name: not filed\n");
+  } else {
+    const std::string folder = how.file(note.Text());
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos && EqualsIgnoringCase(name.substr(dot), ".ZIP") && !note.Replayed()) {
+      note.Write(Format("Zip Message from %s @ %s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str()));
+      how.list(folder, note.Text());
+    }
+  }
+  note.Write(how.footer);
+  if (!note.Finish()) {
+    run.Log("Couldn't write the note for " + name + " completely\n");
+    return false;
+  }
+  CountNote(run);
+  return true;
+}
+
 std::string CopyKeptLine(const std::string& extractFolder, const std::string& name) {
   return "Couldn't delete - " + extractFolder + "\\" + name + ": a copy stays there as well\n";
 }
 
-bool AppendSevenPlusLog(ServerRun& run, const std::string& hostRoot, const std::string& line) {
-  return AppendLineOnce(run, hostRoot + "\\7pluslog.txt", line);
+void AppendSevenPlusLog(ServerRun& run, const std::string& line) {
+  if (!AppendLineOnce(run, run.env.hostRoot + "\\7pluslog.txt", line)) run.Log("Couldn't add to 7pluslog.txt: " + line);
 }
 
 namespace {
@@ -108,6 +137,10 @@ void RemoveUsedFiles(Platform& os, const std::string& folder, const std::string&
 }
 
 }  // namespace
+
+bool DecodeWaits(Platform& platform, const std::string& extractFolder, const std::string& base) {
+  return platform.Exists(extractFolder + "\\" + base + ".7mf") || platform.Exists(extractFolder + "\\" + base + ".7pl");
+}
 
 EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, const std::string& base,
                             const std::string& marker, const std::function<EngineOutcome()>& call) {

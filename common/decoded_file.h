@@ -10,6 +10,7 @@
 
 #include "common/server_run.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 
 // The name in the first line of the engine's report that holds `marker`
 // ("Decoding successful!"), letter case kept: from after the line's first
@@ -38,13 +39,39 @@ struct FiledFile {
 FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std::string& extractFolder,
                           const std::string& name, bool overwrite, std::size_t block);
 
+// How a server writes the note for a file the engine put together (after
+// a decode or a correction).
+struct SuccessNote {
+  std::string recipient;  // the note's addressee
+  std::string footer;     // what ends the note
+  bool logsUnfiledName = false;  // the debug log says when the name is no plain file name
+  // Files the decoded file, telling the note where it went; returns the
+  // folder the archive checker finds it in.
+  std::function<std::string(TextFile& note)> file;
+  // Lists the ZIP archive lying in `folder` into the note, after its
+  // "Zip Message" line.
+  std::function<void(const std::string& folder, TextFile& note)> list;
+};
+
+// Writes the success note for `name` (as the engine named the file): its
+// head, where the file went (a name that is no plain file name is not
+// filed), a ZIP archive's listing, the footer. A note an earlier run of
+// the message placed is not written again and needs no listing. False
+// when the note could not be written completely (it is then removed and
+// not counted).
+bool WriteSuccessNote(ServerRun& run, const std::string& name, const SuccessNote& how);
+
 // The line that tells the operator (and the debug log) that the received
 // copy of a file filed into 7decode is still in the extract folder too.
 std::string CopyKeptLine(const std::string& extractFolder, const std::string& name);
 
 // Appends one line to 7pluslog.txt in the host root, once in a run and its
-// re-runs; false when it can't be added.
-bool AppendSevenPlusLog(ServerRun& run, const std::string& hostRoot, const std::string& line);
+// re-runs; a line that can't be added goes to the debug log.
+void AppendSevenPlusLog(ServerRun& run, const std::string& line);
+
+// True when a decode of `base` waits in the extract folder for a
+// correction file: its metafile, or its single part, is there.
+bool DecodeWaits(Platform& platform, const std::string& extractFolder, const std::string& base);
 
 // What an engine call in the extract folder came to, as far as a run acts
 // on it.

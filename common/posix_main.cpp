@@ -5,12 +5,33 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "release_version.h"
+#include "common/station_check/posix_check_main.h"
 #include "platform/posix/posix_platform.h"
+#include "release_version.h"
+
+namespace {
+
+// The options every server takes, in --help.
+std::string OptionsHelp(const ServerEntry& server) {
+  const std::string folder = server.serverFolder;
+  return "  (no arguments)  the version, as the version box says it, on standard error\n"
+         "  /info           writes " + folder + "\\" + server.infoName + " below the current folder\n"
+         "  /check          run in the host's folder: checks the station's set-up and\n"
+         "                  what is being received, writes " + folder + "\\check.txt\n"
+         "                  and prints it; exit code 1 when it found problems\n"
+         "  --help          this text\n"
+         "  --version       the release's version\n";
+}
+
+}  // namespace
 
 int ServerMain(const ServerEntry& server, int argc, char** argv) {
+  if (argc >= 2 && IsCheckCommand(argv[1])) return CheckMain(server.name, server.check);
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(server.help, stdout);
+    std::fputs((server.helpBefore + OptionsHelp(server) + server.helpAfter +
+                "The operator's guide (operators-guide.txt) tells the whole story.\n")
+                   .c_str(),
+               stdout);
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {

@@ -8,12 +8,12 @@ namespace {
 
 // Everything the run does while it holds the station.
 void RunLocked(ServerRun& run, const ServerWay& way, const StationLock& lock) {
-  const std::string report = way.serverFolder + "\\" + way.reportName;
-  run.reportPath = run.env.serverFolder + "\\" + way.reportName;
+  const std::string report = way.names.serverFolder + "\\" + way.names.reportName;
+  run.reportPath = run.env.serverFolder + "\\" + way.names.reportName;
   run.reportFailure = "Cant open file " + report;
   std::vector<std::string> startLines;
   std::string why;
-  const RunStart start = BeginRun(run, *lock.held, run.env.hostRoot, way.program, run.MessagePath(), startLines, why);
+  const RunStart start = BeginRun(run, *lock.held, run.env.hostRoot, way.names.program, run.MessagePath(), startLines, why);
   if (way.begun) way.begun(lock, startLines);
   switch (start) {
     case RunStart::Ready:
@@ -21,11 +21,11 @@ void RunLocked(ServerRun& run, const ServerWay& way, const StationLock& lock) {
       EndRun(run);
       return;
     case RunStart::MessageMissing:
-      run.problem = {"can't open the " + way.kind + " " + run.MessagePath(), run.MessagePath()};
+      run.problem = {"can't open the " + way.names.kind + " " + run.MessagePath(), run.MessagePath()};
       return;
     case RunStart::Unsafe:
-      way.log("The run can't be made safe (" + why + "): nothing done, the " + way.kind + " stays where it is\n");
-      run.problem.text = why + ": nothing done, the " + way.kind + " stays where it is";
+      way.log("The run can't be made safe (" + why + "): nothing done, the " + way.names.kind + " stays where it is\n");
+      run.problem.text = why + ": nothing done, the " + way.names.kind + " stays where it is";
       return;
   }
 }
@@ -35,22 +35,22 @@ void RunLocked(ServerRun& run, const ServerWay& way, const StationLock& lock) {
 void RunServer(ServerRun& run, const ServerWay& way) {
   if (run.commandWords.empty()) return;
   if (EqualsIgnoringCase(run.MessagePath(), "/info")) {
-    WriteInfoFile(run.Os(), way.serverFolder + "\\" + way.infoName, way.infoText);
+    WriteInfoFile(run.Os(), way.names.serverFolder + "\\" + way.names.infoName, way.names.infoText);
     return;
   }
   // Absolute from the start: the run changes folders on its way, and the
   // message must still be found for filing it at the end.
   run.commandWords[0] = run.Os().AbsolutePath(run.MessagePath());
   if (!DeriveHostRoot(run.MessagePath(), run.env.hostRoot)) {
-    run.problem.text = "the " + way.kind + " path " + run.MessagePath() +
+    run.problem.text = "the " + way.names.kind + " path " + run.MessagePath() +
                        " lies in no Kestrum folder, so there is nowhere to put answers";
     return;
   }
-  run.env.serverFolder = run.env.hostRoot + "\\" + way.serverFolder;
+  run.env.serverFolder = run.env.hostRoot + "\\" + way.names.serverFolder;
   run.bid = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
   way.readStation();
   const RunProblem problem =
-      HoldStation(run, run.env.hostRoot, run.MessagePath(), run.env.serverFolder + "\\" + way.reportName, way.kind,
+      HoldStation(run, run.env.hostRoot, run.MessagePath(), run.env.serverFolder + "\\" + way.names.reportName, way.names.kind,
                   way.log, way.prepare, [&](const StationLock& lock) { RunLocked(run, way, lock); });
   if (!problem.text.empty()) run.problem = problem;
 }

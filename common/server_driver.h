@@ -15,13 +15,18 @@
 #include "common/server_run.h"
 #include "common/station_lock.h"
 
-struct ServerWay {
+// The names a server's run goes by.
+struct ServerNames {
   std::string program;       // "ostrel": names the run's record and the lock's holder
   std::string kind;          // "message" or "bulletin", in the run's problems and log lines
   std::string serverFolder;  // below the host root: "servers\\receive"
   std::string reportName;    // the run report in the server folder: "Ostrel.rep"
   std::string infoName;      // what "/info" writes into serverFolder below the current folder
   std::string infoText;
+};
+
+struct ServerWay {
+  ServerNames names;
   // Once the host root, the server folder and the message id are known:
   // the station's facts the server reads before it waits for the station.
   std::function<void()> readStation;

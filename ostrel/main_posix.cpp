@@ -1,13 +1,12 @@
 // Ostrel on a POSIX station: `ostrel <message path> <next id>`, and
 // `ostrel /check` in the host's folder.
 #include "common/posix_main.h"
-#include "common/station_check/posix_check_main.h"
 #include "ostrel/check/ostrel_check.h"
 #include "ostrel/run/program_entry.h"
 
 namespace {
 
-const char kHelp[] = R"(Usage: ostrel <message path> <next message id>
+const char kHelpBeforeOptions[] = R"(Usage: ostrel <message path> <next message id>
        ostrel /info | /check | --help | --version
 
 Ostrel answers the personal mail of a packet-radio station. The host
@@ -34,14 +33,9 @@ An unmapped drive does not exist; names are found without regard to
 letter case. The path must lead through the host's folder (a folder whose
 name starts with "kestrum"): every other folder is found from it.
 
-  (no arguments)  the version, as the version box says it, on standard error
-  /info           writes servers\receive\Ostrel.txt below the current folder
-  /check          run in the host's folder: checks the station's set-up and
-                  what is being received, writes servers\receive\check.txt
-                  and prints it; exit code 1 when it found problems
-  --help          this text
-  --version       the release's version
+)";
 
+const char kHelpAfterOptions[] = R"(
 Settings: servers\receive\Ostrel.ini (read by position; the sample
 explains every line), the language file it names (english.txt or
 german.txt), BBS.TXT (home BBSs), ack.txt (your text in receipts). The
@@ -50,16 +44,12 @@ archive checker arvet.exe in the host's folder lists received ZIP archives
 
 A message box becomes one line "<caption>: <text>" on standard error and
 never waits. A run that can do nothing says why on standard error.
-The operator's guide (operators-guide.txt) tells the whole story.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && IsCheckCommand(argv[1])) return CheckMain("ostrel", CheckOstrelStation);
-  return ServerMain({"ostrel", kHelp, ShowOstrelVersion,
-                     [](Platform& platform, const std::string& commandLine) {
-                       return RunOstrelDriver(platform, commandLine);
-                     }},
+  return ServerMain({"ostrel", kHelpBeforeOptions, kHelpAfterOptions, "servers\\receive", "Ostrel.txt",
+                     ShowOstrelVersion, RunOstrelDriver, CheckOstrelStation},
                     argc, argv);
 }

@@ -2,10 +2,8 @@
 
 #include "common/archive_listing.h"
 #include "common/decoded_file.h"
-#include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
-#include "sevenplus/file_name_rule.h"
 
 namespace {
 
@@ -45,21 +43,15 @@ std::string FileIt(TamselRun& run, const std::string& name, TextFile& note) {
       }
       break;
   }
-  if (!logLine.empty() && !AppendSevenPlusLog(run, root, logLine))
-    TamselLog(run, "Couldn't add to 7pluslog.txt: " + logLine);
+  if (!logLine.empty()) AppendSevenPlusLog(run, logLine);
   return filed.folder;
 }
 
-void ListArchiveInNote(TamselRun& run, const std::string& name, const std::string& folder,
-                       TextFile& note, bool logDeletingAndCalling) {
-  note.Write(Format("Zip Message from %s @ %s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str()));
-  ArchiveCheck check;
-  check.hostRoot = run.env.hostRoot;
-  check.serverFolder = run.env.serverFolder;
-  check.archiveFolder = folder;
-  check.archiveName = name;
+// The listing's trace is one group of the log, open for DoZip's lines too.
+void ListArchiveInNote(TamselRun& run, const std::string& name, const std::string& folder, TextFile& note,
+                       bool logDeletingAndCalling) {
+  ArchiveCheck check = ArchiveCheckOf(run, folder, name);
   check.waitBeforeStartMs = 500;
-  // The listing's trace is one group of the log, open for DoZip's lines too.
   TextFile log;
   if (run.flags.debug) {
     log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append);
@@ -80,27 +72,13 @@ void ListArchiveInNote(TamselRun& run, const std::string& name, const std::strin
 
 bool WriteTamselSuccessNote(TamselRun& run, const std::string& name, ListingEnd listingEnd,
                             bool logDeletingAndCalling) {
-  NewMessage note;
-  if (!note.Create(run, run.env.receiveFolder, NameForm::SingleStep))
-    TamselLog(run, "Couldn't create a note in " + run.env.receiveFolder + "\n");
-  note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\n%s has been successfully decoded.\n\n",
-                    run.env.ownCall.c_str(), name.c_str()));
-  if (!kestrum::IsPlainFileName(name, kestrum::NameUse::Decoded)) {
-    note.Write("The file name is not a plain file name, so the file was not filed.\n\n");
-  } else {
-    const std::string folder = FileIt(run, name, note.Text());
-    const std::size_t dot = name.find('.');
-    // A note an earlier run placed needs no listing.
-    if (dot != std::string::npos && EqualsIgnoringCase(name.substr(dot), ".ZIP") && !note.Replayed()) {
-      ListArchiveInNote(run, name, folder, note.Text(), logDeletingAndCalling);
-      if (listingEnd == ListingEnd::LineEnds) note.Write("\n\n");
-    }
-  }
-  note.Write(TamselFooterBlock());
-  if (!note.Finish()) {
-    TamselLog(run, "Couldn't write the note for " + name + " completely\n");
-    return false;
-  }
-  CountNote(run);
-  return true;
+  SuccessNote how;
+  how.recipient = run.env.ownCall;
+  how.footer = TamselFooterBlock();
+  how.file = [&](TextFile& note) { return FileIt(run, name, note); };
+  how.list = [&](const std::string& folder, TextFile& note) {
+    ListArchiveInNote(run, name, folder, note, logDeletingAndCalling);
+    if (listingEnd == ListingEnd::LineEnds) note.Write("\n\n");
+  };
+  return WriteSuccessNote(run, name, how);
 }

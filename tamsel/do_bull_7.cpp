@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/correction_request.h"
 #include "common/decoded_file.h"
 #include "common/engine_folder.h"
 #include "common/file_copy.h"
@@ -30,51 +31,26 @@ bool IsPlainCallsign(const std::string& text) {
 // sender for a correction file, when the sender is one callsign to send it
 // to. False when the note or the request could not be written.
 bool RequestCorrection(TamselRun& run, const std::string& reportPath) {
-  const bool toSender = IsPlainCallsign(run.header.from);
-  if (!toSender)
+  CorrectionRequest request;
+  request.toSender = IsPlainCallsign(run.header.from);
+  if (!request.toSender)
     TamselLog(run, "No correction request for " + run.sevenPlusName + ": the sender '" + run.header.from +
                        "' is no plain callsign\n");
-  NewMessage note;
-  bool noted = note.Create(run, run.env.receiveFolder, NameForm::SingleStep);
-  if (noted) {
-    note.Write(Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str()) +
-               Format("Error in 7plus file %s - from %s\n%s\n\n", run.sevenPlusName.c_str(),
-                      run.header.from.c_str(),
-                      toSender ? "Correction file requested"
-                               : "No correction file requested: the sender is no callsign") +
-               TamselFooterBlock());
-    noted = note.Finish();
-  }
-  if (noted)
-    CountNote(run);
-  else
-    TamselLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
-
-  NewMessage request;
-  bool requested = toSender && request.Create(run, run.env.sendFolder, NameForm::SingleStep);
-  if (requested) {
-    request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
-                         run.sevenPlusName.c_str(), run.bid.c_str()));
-    if (AppendFileBytes(run.Os(), reportPath, request.Text(), kTamselCopyBlock) != CopyOutcome::Copied)
-      request.Abandon();
-    request.Write("\n\n" + TamselFooterBlock());
-    requested = request.Finish();
-  }
-  // The part and its report go only once the request carries the report,
-  // or when there is no one to send it to.
-  if (requested || !toSender) {
-    run.Os().Delete(run.env.extractFolder + "\\" + run.sevenPlusName);
-    run.Os().Delete(reportPath);
-  }
-  if (requested)
-    IncBid(run);
-  else if (toSender)
-    TamselLog(run, "Couldn't write the correction request for " + run.sevenPlusName + "\n");
-  const std::string line = Format("%s - [ ERROR ]7EXTRACT\\%s, bulletin from %s.\n",
-                                  DayMonthYearTime(run.Os().Now()).c_str(),
-                                  UpperAscii(run.sevenPlusName).c_str(), run.header.from.c_str());
-  if (!AppendSevenPlusLog(run, run.env.hostRoot, line)) TamselLog(run, "Couldn't add to 7pluslog.txt: " + line);
-  return noted && (requested || !toSender);
+  request.note = Format("N\n%s\nSYSTEM\n\nTamsel Report\n", run.env.ownCall.c_str()) +
+                 Format("Error in 7plus file %s - from %s\n%s\n\n", run.sevenPlusName.c_str(), run.header.from.c_str(),
+                        request.toSender ? "Correction file requested"
+                                         : "No correction file requested: the sender is no callsign") +
+                 TamselFooterBlock();
+  request.head = Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
+                        run.sevenPlusName.c_str(), run.bid.c_str());
+  request.footer = "\n\n" + TamselFooterBlock();
+  request.reportPath = reportPath;
+  request.partPath = run.env.extractFolder + "\\" + run.sevenPlusName;
+  request.block = kTamselCopyBlock;
+  request.what = run.sevenPlusName;
+  request.logLine = Format("%s - [ ERROR ]7EXTRACT\\%s, bulletin from %s.\n", DayMonthYearTime(run.Os().Now()).c_str(),
+                           UpperAscii(run.sevenPlusName).c_str(), run.header.from.c_str());
+  return RequestCorrectionFile(run, request);
 }
 
 }  // namespace

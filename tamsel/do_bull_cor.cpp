@@ -12,7 +12,7 @@ bool DoBullCor(TamselRun& run, const std::string& name) {
   // " successful!" takes a correction's success line and a decode's alike.
   const EngineOutcome outcome = RunEngineOnce(run, folder, base, " successful!", [&] {
     EngineOutcome found;
-    if (!run.Os().Exists(folder + "\\" + base + ".7mf") && !run.Os().Exists(folder + "\\" + base + ".7pl")) {
+    if (!DecodeWaits(run.Os(), folder, base)) {
       found.kind = EngineOutcome::Kind::NothingWaiting;
       return found;
     }

@@ -124,14 +124,10 @@ void ReadBulletinSender(const std::string& firstLine, MessageHeader& header) {
 
 void DoBulletin(TamselRun& run) {
   const std::string footer = TamselLongFooter();
+  const std::string info = "Tamsel is a part of Ostrel\n\nWritten by the Ostrel authors as free software for Kestrum "
+                           "stations.\n" + footer.substr(footer.find('\n') + 1) + "\n";
   ServerWay way;
-  way.program = "tamsel";
-  way.kind = "bulletin";
-  way.serverFolder = "servers\\bulls";
-  way.reportName = "Tamsel.rep";
-  way.infoName = "Tamsel.txt";
-  way.infoText = "Tamsel is a part of Ostrel\n\nWritten by the Ostrel authors as free software for Kestrum stations.\n" +
-                 footer.substr(footer.find('\n') + 1) + "\n";
+  way.names = {"tamsel", "bulletin", "servers\\bulls", "Tamsel.rep", "Tamsel.txt", info};
   way.readStation = [&run] { ReadStation(run); };
   way.log = [&run](const std::string& line) { TamselLog(run, line); };
   way.begun = [&run](const StationLock& lock, const std::vector<std::string>& lines) { LogStart(run, lock, lines); };

@@ -1,13 +1,12 @@
 // Tamsel on a POSIX station: `tamsel <bulletin path> <next id>`, and
 // `tamsel /check` in the host's folder.
 #include "common/posix_main.h"
-#include "common/station_check/posix_check_main.h"
 #include "tamsel/check/tamsel_check.h"
 #include "tamsel/program_entry.h"
 
 namespace {
 
-const char kHelp[] = R"(Usage: tamsel <bulletin path> <next message id>
+const char kHelpBeforeOptions[] = R"(Usage: tamsel <bulletin path> <next message id>
        tamsel /info | /check | --help | --version
 
 Tamsel handles the bulletins of a packet-radio station that carry 7PLUS
@@ -30,29 +29,20 @@ through the drive map in the environment:
 
     export KESTRUM_DRIVES='C=/srv/station;D=/mnt/files'
 
-  (no arguments)  the version, as the version box says it, on standard error
-  /info           writes servers\bulls\Tamsel.txt below the current folder
-  /check          run in the host's folder: checks the station's set-up and
-                  what is being received, writes servers\bulls\check.txt
-                  and prints it; exit code 1 when it found problems
-  --help          this text
-  --version       the release's version
+)";
 
+const char kHelpAfterOptions[] = R"(
 Settings: the first three lines of servers\bulls\Tamsel.ini, by position:
 debug (a trace in Tamsel.log), keep bulletin, overwrite decoded (1 = on).
 The host's packet.ini says whether bulletins carry six header lines
 (HUMAN_MODE=TRUE under [TERMINAL]) or four.
 
-The operator's guide (operators-guide.txt) tells the whole story.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && IsCheckCommand(argv[1])) return CheckMain("tamsel", CheckTamselStation);
-  return ServerMain({"tamsel", kHelp, ShowTamselVersion,
-                     [](Platform& platform, const std::string& commandLine) {
-                       return RunTamselDriver(platform, commandLine);
-                     }},
+  return ServerMain({"tamsel", kHelpBeforeOptions, kHelpAfterOptions, "servers\\bulls", "Tamsel.txt",
+                     ShowTamselVersion, RunTamselDriver, CheckTamselStation},
                     argc, argv);
 }

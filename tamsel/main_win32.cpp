@@ -5,25 +5,16 @@
 // check's report instead.
 #include <windows.h>
 
-#include <string>
-
-#include "common/station_check/win32_check_main.h"
-#include "platform/win32/win32_platform.h"
+#include "common/win32_main.h"
 #include "platform/win32/win32_window.h"
 #include "tamsel/check/tamsel_check.h"
 #include "tamsel/program_entry.h"
 
 namespace {
 
-const char kClassName[] = "TamselServerWindow";
 constexpr UINT_PTR kTimer = 1;
 
-struct TamselProgram {
-  Win32Platform* platform;
-  std::string commandLine;
-};
-
-TamselProgram* program = nullptr;
+ServerWindowRun* program = nullptr;
 
 // The first tick's work: the driver, then the quit message.
 void Tick(HWND window) {
@@ -34,36 +25,22 @@ void Tick(HWND window) {
 }
 
 LRESULT CALLBACK TamselWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_TIMER:
-      Tick(window);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
-  }
+  if (message != WM_TIMER) return ServerWindowDefault(window, message, wParam, lParam);
+  Tick(window);
+  return 0;
+}
+
+// Once the status window is shown: the timer whose first tick does the work.
+void StartTimer(HWND window, ServerWindowRun& run) {
+  program = &run;
+  StartTickOrWorkNow([window] { return SetTimer(window, kTimer, 100, nullptr) != 0; },
+                     [window] { Tick(window); });
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-  if (!RegisterServerWindowClass(instance, kClassName, TamselWindowProcedure)) return 0;
-  Win32Platform platform;
-  TamselProgram run{&platform, commandLine ? commandLine : ""};
-  if (IsCheckCommand(run.commandLine)) return CheckMain(instance, platform, "Tamsel", CheckTamselStation);
-  if (run.commandLine.empty()) {
-    ShowTamselVersion(platform);
-    PostQuitMessage(0);
-    return RunMessageLoop();
-  }
-  HWND window = CreateStatusWindow(instance, kClassName, "Tamsel Server", nullptr);
-  // Without a window no timer ticks and no quit message comes.
-  if (!window) return 0;
-  program = &run;
-  ShowStatusWindow(window);
-  StartTickOrWorkNow([window] { return SetTimer(window, kTimer, 100, nullptr) != 0; },
-                     [window] { Tick(window); });
-  return RunMessageLoop();
+  return ServerWinMain(instance, commandLine,
+                       {"TamselServerWindow", TamselWindowProcedure, "Tamsel Server", "Tamsel", ShowTamselVersion,
+                        CheckTamselStation, StartTimer});
 }

@@ -50,6 +50,13 @@ std::string WhereIs(const SettingsPiece& piece);
 // character other than tab), or -1.
 int FirstNonAsciiByte(const std::string& text);
 
+// A value a settings file gives by position: its name for the operator and
+// what runs do when it reads as 0 (off).
+struct PositionalValue {
+  const char* name;
+  const char* whenZero;
+};
+
 // What the check of one settings file keeps: its pieces, its path (which
 // every problem names first) and how many problems it found.
 class SettingsFileCheck {

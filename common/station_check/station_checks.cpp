@@ -1,6 +1,5 @@
 #include "common/station_check/station_checks.h"
 
-#include "common/host_environment.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
 
@@ -72,6 +71,27 @@ std::string CheckOwnCall(Platform& platform, CheckReport& report, const std::str
   else
     report.Problem(path + " has no \"$MYCALL\" line: the station has no callsign.", withoutCall, mend);
   return call;
+}
+
+std::vector<WrittenFolder> FoldersRunsWrite(const HostEnvironment& env, const UnwritableEffects& effects) {
+  const std::pair<std::string, const std::string*> folders[] = {
+      {env.hostRoot, &effects.hostRoot},           {env.serverFolder, &effects.serverFolder},
+      {env.receiveFolder, &effects.receiveFolder}, {env.sendFolder, &effects.sendFolder},
+      {env.extractFolder, &effects.extractFolder}, {env.hostRoot + "\\7decode", &effects.decodeFolder},
+      {env.hostRoot + "\\archive\\7plus", &effects.archiveFolder},
+  };
+  std::vector<WrittenFolder> written;
+  for (const auto& [path, withoutIt] : folders)
+    if (!withoutIt->empty()) written.push_back({path, *withoutIt, withoutIt == &effects.archiveFolder});
+  return written;
+}
+
+std::vector<std::string> WorkLeftoverFolders(const std::vector<WrittenFolder>& written,
+                                             const HostEnvironment& env) {
+  std::vector<std::string> folders;
+  for (const WrittenFolder& folder : written)
+    if (folder.path != env.extractFolder) folders.push_back(folder.path);
+  return folders;
 }
 
 void CheckWrittenFolders(Platform& platform, CheckReport& report, const std::string& hostRoot,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_environment.h"
 #include "common/station_check/check_report.h"
 #include "common/station_check/read_only_platform.h"
 
@@ -29,6 +30,29 @@ struct WrittenFolder {
   std::string withoutIt;         // what runs can't do when they can't write there
   bool madeWhenMissing = false;  // a run makes it when it needs it
 };
+
+// What a server's runs can't do when they can't write in each of the
+// folders runs write; a server whose runs never write in the archive has
+// no text for it.
+struct UnwritableEffects {
+  std::string hostRoot;
+  std::string serverFolder;
+  std::string receiveFolder;
+  std::string sendFolder;
+  std::string extractFolder;
+  std::string decodeFolder;
+  std::string archiveFolder;  // archive\7plus, made when missing
+};
+
+// The folders a server's runs write (those with a text in `effects`), in
+// the host's order: the host root, the server folder, the incoming and
+// outgoing mail folders, 7extract, 7decode, archive\7plus.
+std::vector<WrittenFolder> FoldersRunsWrite(const HostEnvironment& env, const UnwritableEffects& effects);
+
+// The same folders but 7extract (what waits there is the receiving's
+// business): where a run's work files may be left.
+std::vector<std::string> WorkLeftoverFolders(const std::vector<WrittenFolder>& written,
+                                             const HostEnvironment& env);
 
 // Each folder is there, is a folder, and the programs may write into it.
 void CheckWrittenFolders(Platform& platform, CheckReport& report, const std::string& hostRoot,

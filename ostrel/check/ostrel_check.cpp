@@ -12,24 +12,19 @@ const char kWithoutCall[] =
     "correction is asked for when parts are missing: runs compare every recipient with the "
     "station's callsign.";
 
-std::vector<WrittenFolder> OstrelFolders(const HostEnvironment& env) {
-  return {
-      {env.hostRoot, "request.log, 7pluslog.txt and the station's lock file can't be written."},
-      {env.serverFolder,
-       "No run report, debug log or part quota (send.bin) can be written, and binary files "
-       "can't be cut into parts there: binary file requests fail."},
-      {env.receiveFolder,
-       "Your notes (decoded files, problems) can't be written: a received 7PLUS file whose note "
-       "can't be written stays unhandled where the host stored it."},
-      {env.sendFolder, "No reply, acknowledgement, correction request or requested file can be sent."},
-      {env.extractFolder,
-       "No 7PLUS file, correction file or error report can be taken in: the messages that carry "
-       "them stay where the host stored them."},
-      {env.hostRoot + "\\7decode", "Decoded files stay in 7extract; their notes say so."},
-      {env.hostRoot + "\\archive\\7plus",
-       "Handled 7PLUS messages can't be kept there: they stay where the host stored them.", true},
-  };
-}
+// What Ostrel's runs can't do without each folder they write.
+const UnwritableEffects kOstrelEffects = {
+    "request.log, 7pluslog.txt and the station's lock file can't be written.",
+    "No run report, debug log or part quota (send.bin) can be written, and binary files "
+    "can't be cut into parts there: binary file requests fail.",
+    "Your notes (decoded files, problems) can't be written: a received 7PLUS file whose note "
+    "can't be written stays unhandled where the host stored it.",
+    "No reply, acknowledgement, correction request or requested file can be sent.",
+    "No 7PLUS file, correction file or error report can be taken in: the messages that carry "
+    "them stay where the host stored them.",
+    "Decoded files stay in 7extract; their notes say so.",
+    "Handled 7PLUS messages can't be kept there: they stay where the host stored them.",
+};
 
 // The parts folders a file request works in, left by a run that was
 // stopped in the middle of one.
@@ -57,7 +52,7 @@ LockState CheckSetUp(CheckFrame& check, OstrelSettings& settings, const std::str
   if (!station.Exists(env.serverFolder + "\\ack.txt"))
     report.Note(env.serverFolder + "\\ack.txt is missing: acknowledgements carry no text of yours.");
   CheckHomeBbsList(station, report, env);
-  CheckWrittenFolders(station, report, env.hostRoot, OstrelFolders(env));
+  CheckWrittenFolders(station, report, env.hostRoot, FoldersRunsWrite(env, kOstrelEffects));
   CheckArchiveChecker(station, report, env.hostRoot);
   CheckEngineLibrary(station, report, engineLibrary);
   return CheckStationLock(station, report, env.hostRoot);
@@ -73,9 +68,7 @@ CheckOutcome CheckOstrelStation(Platform& platform, const std::string& engineLib
   const HostEnvironment& env = check.env;
   ReportReceivingNow(check.station, check.report, env.hostRoot, check.now);
   if (settings.dailyPartLimit > 0) ReportQuotaNow(check.station, check.report, env, settings, check.now);
-  ReportWorkLeftovers(check.station, check.report,
-                      {env.hostRoot, env.serverFolder, env.receiveFolder, env.sendFolder,
-                       env.hostRoot + "\\7decode", env.hostRoot + "\\archive\\7plus"});
+  ReportWorkLeftovers(check.station, check.report, WorkLeftoverFolders(FoldersRunsWrite(env, kOstrelEffects), env));
   PartsFolderLeftovers(check.station, check.report, env.serverFolder);
   return check.Finish();
 }

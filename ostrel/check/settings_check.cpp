@@ -17,11 +17,7 @@ const char kBoxEffect[] =
 
 // The seven values before the first section, in the order runs read them,
 // with what a run does when one reads as 0.
-struct LeadingValue {
-  const char* name;
-  const char* whenZero;
-};
-const LeadingValue kLeadingValues[] = {
+const PositionalValue kLeadingValues[] = {
     {"version", "Every run stops with the box \"Wrong Config File Version\": no message is answered."},
     {"ack service", "No \"/ack\" or \"/qsl\" is answered."},
     {"debug", "There is no debug log."},
@@ -85,7 +81,7 @@ bool IniCheck::Number(int index, const std::string& name, const std::string& whe
 void IniCheck::LeadingValues() {
   const std::vector<int> values = lines_.NextSettings(-1, std::size(kLeadingValues));
   for (std::size_t i = 0; i < std::size(kLeadingValues); ++i) {
-    const LeadingValue& expected = kLeadingValues[i];
+    const PositionalValue& expected = kLeadingValues[i];
     if (i == values.size() || lines_.IsHeader(values[i])) {
       std::string unread;
       for (std::size_t j = i; j < std::size(kLeadingValues); ++j)

@@ -3,21 +3,14 @@
 #include "common/archive_listing.h"
 #include "common/decoded_file.h"
 #include "common/file_copy.h"
-#include "common/new_message.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
 #include "ostrel/reception/do_7_ack.h"
 #include "ostrel/state/footers.h"
-#include "sevenplus/file_name_rule.h"
 
 std::string TimeLine(RunContext& run) {
   SetStatusLabel(run, "Time Line");
   return DayMonthYearTime(run.Os().Now());
-}
-
-void SevenPlusLog(RunContext& run, const std::string& line) {
-  if (!AppendSevenPlusLog(run, run.env.hostRoot, line))
-    DebugLog(run, "Couldn't add to 7pluslog.txt: " + line);
 }
 
 std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile& note) {
@@ -43,7 +36,7 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
       note.Write(problem);
     }
   }
-  SevenPlusLog(run, Format(logForm, TimeLine(run).c_str(), name.c_str(), run.header.from.c_str()));
+  AppendSevenPlusLog(run, Format(logForm, TimeLine(run).c_str(), name.c_str(), run.header.from.c_str()));
   // Where the archive checker finds it: 7decode even after a failed copy,
   // as the operator's note says.
   return filed.outcome == FiledFile::Outcome::LeftAsExisting ? filed.folder : root + "\\7decode";
@@ -57,41 +50,20 @@ std::optional<std::string> FindSuccessLine(RunContext& run, const std::string& m
 }
 
 bool WriteSuccessNote(RunContext& run, const std::string& decodedName) {
-  NewMessage note;
-  // Without the note the decoded file is still filed and logged.
-  if (!note.Create(run, run.env.receiveFolder, NameForm::SingleStep))
-    DebugLog(run, "Couldn't create a note in " + run.env.receiveFolder + "\n");
-  note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\n%s has been successfully decoded.\n\n",
-                    run.header.to.c_str(), decodedName.c_str()));
-  if (!kestrum::IsPlainFileName(decodedName, kestrum::NameUse::Decoded)) {
-    note.Write("The file name is not a plain file name, so the file was not filed.\n\n");
-    DebugLog(run, "The decoded name " + decodedName + " is not a plain file name: not filed\n");
-  } else {
-    std::string folder = PlaceDecodedFile(run, decodedName, note.Text());
-    std::size_t dot = decodedName.find('.');
-    // A note an earlier run placed needs no listing.
-    if (dot != std::string::npos && EqualsIgnoringCase(decodedName.substr(dot), ".ZIP") && !note.Replayed()) {
-      note.Write(Format("Zip Message from %s @ %s\n\n", run.header.from.c_str(),
-                        run.header.fromBbs.c_str()));
-      ArchiveCheck check;
-      check.hostRoot = run.env.hostRoot;
-      check.serverFolder = run.env.serverFolder;
-      check.archiveFolder = folder;
-      check.archiveName = decodedName;
-      if (run.debugLog.IsOpen()) {
-        check.onDeleted = [&run](const std::string& report) { DebugLog(run, "Deleting " + report + "\n"); };
-        check.onCalling = [&run](const std::string& command) { DebugLog(run, "Calling " + command + "\n"); };
-        check.debugLog = &run.debugLog;
-      }
-      ListArchive(run, check, note.Text());
-      note.Write("\n\n");
+  SuccessNote how;
+  how.recipient = run.header.to;
+  how.footer = OstrelFooter(run.settings.longFooter);
+  how.logsUnfiledName = true;
+  how.file = [&](TextFile& note) { return PlaceDecodedFile(run, decodedName, note); };
+  how.list = [&](const std::string& folder, TextFile& note) {
+    ArchiveCheck check = ArchiveCheckOf(run, folder, decodedName);
+    if (run.debugLog.IsOpen()) {
+      check.onDeleted = [&run](const std::string& report) { DebugLog(run, "Deleting " + report + "\n"); };
+      check.onCalling = [&run](const std::string& command) { DebugLog(run, "Calling " + command + "\n"); };
+      check.debugLog = &run.debugLog;
     }
-  }
-  note.Write(OstrelFooter(run.settings.longFooter));
-  if (!note.Finish()) {
-    DebugLog(run, "Couldn't write the note for " + decodedName + " completely\n");
-    return false;
-  }
-  CountNote(run);
-  return true;
+    ListArchive(run, check, note);
+    note.Write("\n\n");
+  };
+  return WriteSuccessNote(run, decodedName, how);
 }

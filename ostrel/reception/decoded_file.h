@@ -18,10 +18,6 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
 // " 5 Mar 1998 14:07" of now (the day right-aligned in two places).
 std::string TimeLine(RunContext& run);
 
-// Appends one line to 7pluslog.txt in the host root; a line that can't be
-// added goes to the debug log.
-void SevenPlusLog(RunContext& run, const std::string& line);
-
 // The name (upper case) in the first line of 7plus.out in the extract
 // folder that holds `marker` ("Decoding successful!") with a name between
 // "'" and "',"; none when there is no such line.

@@ -1,3 +1,4 @@
+#include "common/correction_request.h"
 #include "common/engine_folder.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
@@ -13,47 +14,24 @@ namespace {
 // The engine left an error report: ask the sender for a correction file
 // and tell the operator. False when either could not be written completely.
 bool RequestCorrection(RunContext& run, const std::string& received, const std::string& base) {
-  const std::string reportName = base + ".ERR";
-  const std::string reportPath = run.env.extractFolder + "\\" + reportName;
-
-  NewMessage note;
-  bool noted = note.Create(run, run.env.receiveFolder, NameForm::AfterLast);
-  if (noted) {
-    note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\nError in 7plus file %s - from %s\n"
-                      "Correction file requested\n\n",
-                      run.header.to.c_str(), received.c_str(), run.header.from.c_str()) +
-               OstrelLongFooter());
-    noted = note.Finish();
-  }
-  if (noted)
-    CountNote(run);
-  else
-    DebugLog(run, "Couldn't write the error note in " + run.env.receiveFolder + "\n");
-
-  NewMessage request;
-  bool requested = request.Create(run, run.env.sendFolder, NameForm::AfterLast,
-                                  NameExtensions::SrvThenTxt, ".txt");
-  if (requested) {
-    request.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(),
-                         run.header.fromBbs.c_str(), reportName.c_str(), run.bid.c_str()));
-    if (AppendFileBytes(run.Os(), reportPath, request.Text()) != CopyOutcome::Copied) request.Abandon();
-    request.Write("\n\n" + OstrelFooter(run.settings.longFooter));
-    requested = request.Finish();
-  }
-  // The id counts once the request is complete; nothing is read from it
-  // between the header and here.
-  if (requested) IncBid(run);
-  // The received part and its report go only once the request carries
-  // the report; otherwise they stay for the operator.
-  if (requested) {
-    run.Os().Delete(run.env.extractFolder + "\\" + received);
-    run.Os().Delete(reportPath);
-  } else {
-    DebugLog(run, "Couldn't write the correction request for " + reportName + "\n");
-  }
-  SevenPlusLog(run, Format("%s - [ ERROR ]  7DECODE\\%s, personal mail from %s.\n",
-                           TimeLine(run).c_str(), received.c_str(), run.header.from.c_str()));
-  return noted && requested;
+  CorrectionRequest request;
+  request.note = Format("N\n%s\nSYSTEM\n\n7PLUS Report\nError in 7plus file %s - from %s\n"
+                        "Correction file requested\n\n",
+                        run.header.to.c_str(), received.c_str(), run.header.from.c_str()) +
+                 OstrelLongFooter();
+  request.noteName = NameForm::AfterLast;
+  request.what = base + ".ERR";
+  request.head = Format("P\n%s\n%s\n7+ :%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
+                        request.what.c_str(), run.bid.c_str());
+  request.footer = "\n\n" + OstrelFooter(run.settings.longFooter);
+  request.requestName = NameForm::AfterLast;
+  request.tested = NameExtensions::SrvThenTxt;
+  request.reportPath = run.env.extractFolder + "\\" + request.what;
+  request.partPath = run.env.extractFolder + "\\" + received;
+  request.block = kCopyBlock;
+  request.logLine = Format("%s - [ ERROR ]  7DECODE\\%s, personal mail from %s.\n", TimeLine(run).c_str(),
+                           received.c_str(), run.header.from.c_str());
+  return RequestCorrectionFile(run, request);
 }
 
 }  // namespace
@@ -68,14 +46,9 @@ bool Do7(RunContext& run) {
   const EngineOutcome outcome = RunEngineOnce(run, run.env.extractFolder, base, "Decoding successful!", [&] {
     const std::string commandLine = "-k -Q " + base;
     DebugLog(run, Format("do_7: called 7plus DLL with : %s\n", commandLine.c_str()));
+    CallEngine(run, commandLine);
+    LogEngineReport(run, "Return:\n", run.env.extractFolder + "\\7plus.out");
     ReopenDebugLog(run);
-    const int result = run.engine->Do7plus(commandLine);
-    if (run.debugLog.IsOpen()) {
-      DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-      DebugLog(run, "Return:\n");
-      AppendFileBytes(run.Os(), run.env.extractFolder + "\\7plus.out", run.debugLog);
-      ReopenDebugLog(run);
-    }
     EngineOutcome found;
     if (EqualsIgnoringCase(run.header.to, run.env.ownCall) &&
         run.Os().Exists(run.env.extractFolder + "\\" + base + ".ERR")) {

@@ -14,14 +14,13 @@ bool DoCor(RunContext& run, const std::string& name) {
 
   const EngineOutcome outcome = RunEngineOnce(run, folder, base, "Correction successful!", [&] {
     EngineOutcome found;
-    if (!run.Os().Exists(folder + "\\" + base + ".7mf") && !run.Os().Exists(folder + "\\" + base + ".7pl")) {
+    if (!DecodeWaits(run.Os(), folder, base)) {
       found.kind = EngineOutcome::Kind::NothingWaiting;
       return found;
     }
     const std::string commandLine = "-k -Q " + name;
     DebugLog(run, Format("do_cor: called 7plus with :\n%s\n", commandLine.c_str()));
-    const int result = run.engine->Do7plus(commandLine);
-    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
+    CallEngine(run, commandLine);
     if (std::optional<std::string> corrected = FindSuccessLine(run, "Correction successful!"))
       found = {EngineOutcome::Kind::Succeeded, *corrected};
     return found;

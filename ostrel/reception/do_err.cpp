@@ -122,14 +122,8 @@ std::set<std::string> RunEngineOnReport(RunContext& run, const std::string& fold
       "-Q " + EngineArgument(WithSeparator(run.Os().NativePath(run.env.extractFolder)) + reportName);
   DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
   DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
-  ReopenDebugLog(run);
-  const int result = run.engine->Do7plus(commandLine);
-  if (run.debugLog.IsOpen()) {
-    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-    DebugLog(run, "7PLUS returned :\n");
-    if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
-      DebugLog(run, "Error no return from 7PLUS\n");
-  }
+  CallEngine(run, commandLine);
+  LogEngineReport(run, "7PLUS returned :\n", folder + "\\7plus.out", "Error no return from 7PLUS\n");
   std::set<std::string> made;
   for (const std::string& file : NamesIn(run.Os(), folder))
     if (!before.count(file)) made.insert(file);

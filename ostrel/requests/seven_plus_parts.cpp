@@ -39,14 +39,9 @@ bool RunEngineIn(RunContext& run, const std::string& folder, const std::string& 
     DebugLog(run, inParts.Leave());
     return false;
   }
-  ReopenDebugLog(run);
-  const int result = run.engine->Do7plus(commandLine);
-  if (run.debugLog.IsOpen()) {
-    DebugLog(run, "7plus returned " + SevenPlusResultText(result));
-    DebugLog(run, Format("\n7+ Command line : %s\n\n7+ Returned \n", commandLine.c_str()));
-    if (AppendFileBytes(run.Os(), folder + "\\7plus.out", run.debugLog) == CopyOutcome::Missing)
-      DebugLog(run, "Can't open the 7plus.out file\n");
-  }
+  CallEngine(run, commandLine);
+  LogEngineReport(run, Format("\n7+ Command line : %s\n\n7+ Returned \n", commandLine.c_str()), folder + "\\7plus.out",
+                  "Can't open the 7plus.out file\n");
   run.Os().Delete(folder + "\\7plus.out");
   DebugLog(run, inParts.Leave());
   return true;

@@ -157,12 +157,7 @@ void DoIt(RunContext& run) {
   bool configured = false;
   std::vector<std::string> startLines;
   ServerWay way;
-  way.program = "ostrel";
-  way.kind = "message";
-  way.serverFolder = "servers\\receive";
-  way.reportName = "Ostrel.rep";
-  way.infoName = "Ostrel.txt";
-  way.infoText = std::string(kInfoText) + kInfoCredit;
+  way.names = {"ostrel", "message", "servers\\receive", "Ostrel.rep", "Ostrel.txt", std::string(kInfoText) + kInfoCredit};
   way.readStation = [&run] { ReadStation(run); };
   way.log = [&run](const std::string& line) { DebugLogNow(run, line); };
   way.prepare = [&] { configured = ReadConfiguration(run); };

@@ -48,3 +48,11 @@ void DebugLog(RunContext& run, const std::string& text);
 // Closes the debug log and opens it again for appending, so that it is
 // complete on disk before an outside component runs.
 void ReopenDebugLog(RunContext& run);
+
+// Runs one engine command line in the current folder, with the debug log
+// whole on disk while it runs, and logs the engine's result code.
+int CallEngine(RunContext& run, const std::string& commandLine);
+// Copies the engine's report at `reportPath` into the debug log (when it
+// is open) after `heading`; `whenMissing` is logged when there is none.
+void LogEngineReport(RunContext& run, const std::string& heading, const std::string& reportPath,
+                     const std::string& whenMissing = std::string());

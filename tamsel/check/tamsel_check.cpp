@@ -12,12 +12,8 @@ namespace {
 const char kWithoutCall[] =
     "Tamsel's notes to you are addressed to nobody, so the host may not show them.";
 
-struct Flag {
-  const char* name;
-  const char* whenOff;
-};
 // Tamsel.ini's first three lines, in the order runs read them.
-const Flag kFlags[] = {
+const PositionalValue kFlags[] = {
     {"debug", "There is no debug log."},
     {"keep bulletin", "Handled bulletins are deleted."},
     {"overwrite decoded", "A decoded file whose name 7decode holds already is left in 7extract."},
@@ -67,7 +63,7 @@ void CheckTamselIni(Platform& station, CheckReport& report, const std::string& s
     if (wrong.empty()) continue;
     ++problems;
     report.Problem(path + " " + WhereIs(piece) + ", which gives " + kFlags[i].name + ", " + wrong + ".",
-                   std::string("The flag is off: ") + kFlags[i].whenOff, mend);
+                   std::string("The flag is off: ") + kFlags[i].whenZero, mend);
   }
   if (problems == 0)
     report.Fine(Format("%s: debug %s, keep bulletin %s, overwrite decoded %s.", path.c_str(),
@@ -95,20 +91,18 @@ void CheckHumanMode(Platform& station, CheckReport& report, HostEnvironment& env
                  "own settings).");
 }
 
-std::vector<WrittenFolder> TamselFolders(const HostEnvironment& env) {
-  return {
-      {env.hostRoot, "7pluslog.txt and the station's lock file can't be written."},
-      {env.serverFolder, "No run report or debug log can be written."},
-      {env.receiveFolder,
-       "Your notes can't be written: a bulletin whose note can't be written stays where the host "
-       "stored it."},
-      {env.sendFolder, "No correction request can be sent to a bulletin's sender."},
-      {env.extractFolder,
-       "No 7PLUS part or correction file can be taken from a bulletin: such bulletins stay where "
-       "the host stored them."},
-      {env.hostRoot + "\\7decode", "Decoded files stay in 7extract; their notes say so."},
-  };
-}
+// What Tamsel's runs can't do without each folder they write.
+const UnwritableEffects kTamselEffects = {
+    "7pluslog.txt and the station's lock file can't be written.",
+    "No run report or debug log can be written.",
+    "Your notes can't be written: a bulletin whose note can't be written stays where the host "
+    "stored it.",
+    "No correction request can be sent to a bulletin's sender.",
+    "No 7PLUS part or correction file can be taken from a bulletin: such bulletins stay where "
+    "the host stored them.",
+    "Decoded files stay in 7extract; their notes say so.",
+    "",
+};
 
 }  // namespace
 
@@ -122,13 +116,12 @@ CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLib
   env.ownCall = CheckOwnCall(station, check.report, env.hostRoot, kWithoutCall);
   CheckHumanMode(station, check.report, env);
   FormMailFolders(env, SendFolder::UsersOwn);
-  CheckWrittenFolders(station, check.report, env.hostRoot, TamselFolders(env));
+  const std::vector<WrittenFolder> written = FoldersRunsWrite(env, kTamselEffects);
+  CheckWrittenFolders(station, check.report, env.hostRoot, written);
   CheckArchiveChecker(station, check.report, env.hostRoot);
   CheckEngineLibrary(station, check.report, engineLibrary);
   check.BeginNow(CheckStationLock(station, check.report, env.hostRoot));
   ReportReceivingNow(station, check.report, env.hostRoot, check.now);
-  ReportWorkLeftovers(station, check.report,
-                      {env.hostRoot, env.serverFolder, env.receiveFolder, env.sendFolder,
-                       env.hostRoot + "\\7decode"});
+  ReportWorkLeftovers(station, check.report, WorkLeftoverFolders(written, env));
   return check.Finish();
 }
