@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A file the catalogue lists that its folder doesn't hold.
   files.at(std::string(kSettingsFolder) + "dirc.txt") += "GONE.TXT      Listed, but not there\r\n";
   std::string& ini = files.at(std::string(kSettingsFolder) + "Ostrel.ini");
-  Replace(ini, "debug = 0", "debug = 1");
+  ini = sample_station::DebugOn(ini);
   Replace(ini, "max binary size = 200000", "max binary size = 3000");
   return 0;
 }

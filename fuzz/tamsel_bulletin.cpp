@@ -12,18 +12,11 @@
 using namespace kestrum_fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Station& station = Station::Get();
-  std::string& ini = station.Template().at("KESTRUM/servers/bulls/Tamsel.ini");
-  ini.replace(ini.find("debug = 0"), 9, "debug = 1");
-  station.AddWaitingDecode();
-  station.Clear();
+  Station::Get().PrepareDebugAndWaitingDecode("KESTRUM/servers/bulls/Tamsel.ini");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Station& station = Station::Get();
-  station.Lay();
-  station.RunTamsel(std::string(reinterpret_cast<const char*>(data), size));
-  station.Clear();
+  Station::Get().RunOnce(&Station::RunTamsel, data, size);
   return 0;
 }

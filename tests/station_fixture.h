@@ -12,6 +12,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/temp_tree.h"
 #include "tests/scripted_engine.h"
+#include "tests/support/sample_station.h"
 
 class StationTest : public ::testing::Test {
  protected:
@@ -55,6 +56,7 @@ class StationTest : public ::testing::Test {
   SevenPlusEngine* engineInUse = &engine;  // the scripted one unless a test says so
 };
 
-// "\n" to CR LF, as the host stores text; and back.
-std::string Crlf(const std::string& text);
-std::string Lf(const std::string& text);
+using sample_station::Crlf;
+using sample_station::Lf;
+using sample_station::ReadNative;
+using sample_station::WriteNative;

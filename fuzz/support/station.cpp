@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "common/seven_plus_engine.h"
-#include "ostrel/requests/language_file.h"
 #include "tamsel/program_entry.h"
 
 namespace fs = std::filesystem;
@@ -44,14 +41,7 @@ std::vector<std::string> OpenDescriptorsBelow(const std::string& folder) {
 }  // namespace
 
 void WriteNative(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) Stop("can't write " + path);
-}
-
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!sample_station::WriteNative(path, bytes)) Stop("can't write " + path);
 }
 
 Station& Station::Get() {
@@ -73,10 +63,10 @@ Station::Station() {
     fs::current_path("/", error);
     fs::remove_all(Get().private_, error);
   });
-  const fs::path sample = KESTRUM_SOURCE_DIR "/examples/station";
+  const fs::path sample = sample_station::SamplePath();
   for (const auto& entry : fs::recursive_directory_iterator(sample))
     if (entry.is_regular_file())
-      template_[fs::relative(entry.path(), sample).string()] = ReadNative(entry.path().string());
+      template_[fs::relative(entry.path(), sample).string()] = sample_station::ReadNative(entry.path().string());
   if (template_.empty()) Stop("no sample station in " + sample.string());
   if (chdir(private_.c_str()) != 0) Stop("can't enter " + private_);
 }
@@ -84,7 +74,6 @@ Station::Station() {
 const std::string& Station::Lay() {
   for (const auto& [relative, bytes] : template_) {
     const fs::path path = fs::path(root_) / relative;
-    fs::create_directories(path.parent_path());
     WriteNative(path.string(), bytes);
     const utimbuf times{kFileDate, kFileDate};
     utime(path.c_str(), &times);
@@ -94,7 +83,6 @@ const std::string& Station::Lay() {
 
 void Station::Write(const std::string& relative, const std::string& bytes) const {
   const fs::path path = fs::path(root_) / relative;
-  fs::create_directories(path.parent_path());
   WriteNative(path.string(), bytes);
 }
 
@@ -112,6 +100,19 @@ RunProblem Station::RunTamsel(const std::string& bulletin) {
   return RunTamselDriver(platform, engine, std::string(kBulletinPath) + " KR0041");
 }
 
+void Station::PrepareDebugAndWaitingDecode(const std::string& settingsFile) {
+  std::string& settings = template_.at(settingsFile);
+  settings = sample_station::DebugOn(settings);
+  AddWaitingDecode();
+  Clear();
+}
+
+void Station::RunOnce(RunProblem (Station::*run)(const std::string&), const std::uint8_t* data, std::size_t size) {
+  Lay();
+  (this->*run)(std::string(reinterpret_cast<const char*>(data), size));
+  Clear();
+}
+
 void Station::AddWaitingDecode() {
   const std::string folder = Scratch("waiting");
   if (chdir(folder.c_str()) != 0) Stop("can't enter " + folder);
@@ -120,7 +121,7 @@ void Station::AddWaitingDecode() {
   utime("TOOL.ZIP", &times);
   LinkedSevenPlusEngine engine;
   engine.Do7plus("-y -Q -sb 1000 TOOL.ZIP");
-  std::string part = ReadNative("tool.p02");
+  std::string part = sample_station::ReadNative("tool.p02");
   if (part.size() < 400) Stop("the engine made no part 2 of TOOL.ZIP");
   part[300] ^= 0x11;
   part[310] ^= 0x11;
@@ -128,7 +129,7 @@ void Station::AddWaitingDecode() {
   unlink("TOOL.ZIP");
   engine.Do7plus("-k -Q tool");
   for (const char* name : {"tool.7ix", "tool.7mf"}) {
-    const std::string bytes = ReadNative(name);
+    const std::string bytes = sample_station::ReadNative(name);
     if (bytes.empty()) Stop("the engine left no waiting decode of TOOL.ZIP");
     template_[std::string("KESTRUM/7extract/") + name] = bytes;
   }
@@ -155,19 +156,7 @@ std::string Station::Scratch(const std::string& name) const {
 }
 
 void PrepareRun(RunContext& run) {
-  run.env.hostRoot = "C:\\KESTRUM";
-  run.env.serverFolder = "C:\\KESTRUM\\servers\\receive";
-  run.env.ownCall = "N0CALL";
-  run.env.userSuffix = "\\N0CALL\\";
-  FormMailFolders(run.env, SendFolder::Shared);
-  if (ReadOstrelSettings(run.Os(), run.env.serverFolder, run.settings) != SettingsOutcome::Read)
-    Stop("the station's Ostrel.ini can't be read");
-  run.commandWords = {kMessagePath, "KR0041"};
-  run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
-  run.bid = "KR0041";
-  run.Os().CreateFolder("C:\\KESTRUM\\servers\\work");
-  run.record.UseFolder(run.Os(), "C:\\KESTRUM\\servers\\work");
-  OpenLanguageFile(run);
+  if (!sample_station::PrepareOstrelRun(run)) Stop("the station's Ostrel.ini can't be read");
 }
 
 }  // namespace kestrum_fuzz

@@ -4,27 +4,26 @@
 // Nothing is written outside that folder, which goes when the process ends.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "ostrel/run/program_entry.h"
 #include "ostrel/state/run_context.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/support/sample_station.h"
 
 namespace kestrum_fuzz {
 
-// Where a received message lies, as Kestrum names it.
-inline constexpr char kMessagePath[] = "C:\\KESTRUM\\mail\\receive\\N0CALL\\22300b84.txt";
-// Where a received bulletin lies.
-inline constexpr char kBulletinPath[] = "C:\\KESTRUM\\mail\\bulls\\22300b85.txt";
+using sample_station::kBulletinPath;
+using sample_station::kMessagePath;
 
 // The fake platform on a laid-out station (drive C at its root), its
 // clock at 1998-03-05 14:07.
 class StationPlatform : public FakePlatform {
  public:
-  explicit StationPlatform(const std::string& root) : FakePlatform({{'C', root}}) {
-    SetNow({1998, 3, 5, 14, 7, 0});
-  }
+  explicit StationPlatform(const std::string& root) : FakePlatform({{'C', root}}) { SetNow(sample_station::kNow); }
 };
 
 class Station {
@@ -42,6 +41,14 @@ class Station {
   const std::string& Lay();
   const std::string& Root() const { return root_; }
   void Write(const std::string& relative, const std::string& bytes) const;
+
+  // Switches the debug log on in the template's settings file (below the
+  // station's root), adds the waiting decode below, and clears up.
+  void PrepareDebugAndWaitingDecode(const std::string& settingsFile);
+
+  // Lays the station out, hands the input to a run (RunOstrel or
+  // RunTamsel) and clears it up again.
+  void RunOnce(RunProblem (Station::*run)(const std::string&), const std::uint8_t* data, std::size_t size);
 
   // Adds to the template a damaged decode of the catalogue's TOOL.ZIP
   // waiting in 7extract (its metafile and index, from parts of 1000 bytes
@@ -71,14 +78,10 @@ class Station {
   std::map<std::string, std::string> template_;
 };
 
-// Fills a run as Ostrel's driver has it once it has read the header of a
-// message from N1ABC (at N9XYZ.#NE) to N0CALL: folders, settings, the
-// language file, the id KR0041. Stops the process when Ostrel.ini can't
-// be read.
+// sample_station::PrepareOstrelRun; stops the process when Ostrel.ini
+// can't be read.
 void PrepareRun(RunContext& run);
 
-// A file's bytes; empty when it can't be read.
-std::string ReadNative(const std::string& path);
 // Writes the file (stops the process when it can't).
 void WriteNative(const std::string& path, const std::string& bytes);
 

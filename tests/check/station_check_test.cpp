@@ -22,11 +22,6 @@ enum class Program { Ostrel, Tamsel };
 
 const LocalTime kNow{1998, 3, 5, 14, 7, 0};
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The report with its items' lines joined again, for finding sentences
 // that the report wraps.
 std::string Unwrapped(const std::string& text) {
@@ -47,7 +42,7 @@ std::string Unwrapped(const std::string& text) {
 class Station {
  public:
   explicit Station(const std::string& root) : root_(root), platform_({{'C', root}}) {
-    std::filesystem::copy(KESTRUM_SOURCE_DIR "/examples/station", root, std::filesystem::copy_options::recursive);
+    sample_station::LaySampleStation(root);
     Write("KESTRUM/arvet.exe", "the archive checker");
     platform_.SetNow(kNow);
   }

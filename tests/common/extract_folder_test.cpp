@@ -14,11 +14,6 @@ namespace {
 
 const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 enum class Server { Ostrel, Tamsel };
 
 class ExtractFolderTest : public StationTest, public ::testing::WithParamInterface<Server> {

@@ -13,10 +13,13 @@
 
 #include "platform/fake/temp_tree.h"
 #include "tests/e2e/program_runner.h"
+#include "tests/support/sample_station.h"
 
 namespace fs = std::filesystem;
 
 const char kCrashClock[] = "1998-03-05 14:07:00";
+
+using sample_station::ReadNative;
 
 namespace {
 
@@ -25,11 +28,6 @@ const char* const kChanging[] = {"openat",   "open",   "creat",  "write",   "pwr
                                  "rename",   "renameat", "renameat2", "link", "linkat", "unlink",
                                  "unlinkat", "mkdir",  "mkdirat", "rmdir",  "truncate", "ftruncate",
                                  "utimensat", "utimes"};
-
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The environment a run gets, as strace's -E words or env's words: the
 // clock stands still (support/pinned_clock.c), so that every run names its

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
 const char kEarlierReport[] = "3\r\n4\r\n";
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A personal message from N1ABC (away from the home BBSs) to the station.
 std::string PersonalMessage(const std::string& body) {
   return Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFor you\n") + body;
@@ -37,7 +32,7 @@ std::string PersonalMessage(const std::string& body) {
 
 // The sample station as it stands after earlier runs.
 void PrepareStation(const TempTree& tree, const std::string& report) {
-  fs::copy(KESTRUM_SOURCE_DIR "/examples/station", tree.Root(), fs::copy_options::recursive);
+  sample_station::LaySampleStation(tree.Root());
   tree.WriteFile("KESTRUM/servers.lck", "");
   tree.WriteFile(report, kEarlierReport);
 }

@@ -57,15 +57,6 @@ bool Heavy() {
   return heavy && std::string(heavy) == "1";
 }
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::string();
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 std::string Vector(const std::string& path) { return ReadNative(kVectors + path); }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -129,15 +120,13 @@ class Station {
  public:
   Station() {
     tree_.MakeFolder("a");
-    fs::copy(KESTRUM_SOURCE_DIR "/examples/station", Root(), fs::copy_options::recursive);
+    sample_station::LaySampleStation(Root());
     tree_.WriteFile("a/sibling/keep.txt", "a neighbour's file\n");
     for (const char* secret : {"SECRET.TXT", "a/SECRET.TXT", "a/sibling/SECRET.TXT"}) tree_.WriteFile(secret, kSecret);
     fs::copy_file(ARVET_PROGRAM, Path("KESTRUM/arvet.exe"));
     // Both debug logs on: the hostile names and lines go through them too.
-    Write("KESTRUM/servers/receive/Ostrel.ini",
-          Replaced(Read("KESTRUM/servers/receive/Ostrel.ini"), "debug = 0", "debug = 1"));
-    Write("KESTRUM/servers/bulls/Tamsel.ini",
-          Replaced(Read("KESTRUM/servers/bulls/Tamsel.ini"), "debug = 0", "debug = 1"));
+    for (const char* settings : {"KESTRUM/servers/receive/Ostrel.ini", "KESTRUM/servers/bulls/Tamsel.ini"})
+      Write(settings, sample_station::DebugOn(Read(settings)));
   }
   const std::string& Tree() const { return tree_.Root(); }
   std::string Root() const { return tree_.Path("a/station"); }

@@ -15,11 +15,6 @@ namespace {
 const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
 constexpr int kRounds = 8;
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // One message of a pair and what must come of it.
 struct Sent {
   std::string sender;

@@ -70,15 +70,6 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-std::string ReadNative(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteNative(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 enum class Side { Posix, Windows };
 
 // A station's drive C on this machine.
@@ -182,7 +173,7 @@ struct ToolFiles {
     ToolFiles made;
     TempTree work;
     const fs::path zip = work.Path("TOOL.ZIP");
-    fs::copy_file(KESTRUM_SOURCE_DIR "/examples/station/FILES/UTILS/TOOL.ZIP", zip);
+    fs::copy_file(sample_station::SamplePath("FILES/UTILS/TOOL.ZIP"), zip);
     fs::last_write_time(zip, kToolTime);
     work.MakeFolder("one");
     work.MakeFolder("many");
@@ -722,7 +713,7 @@ TEST_P(ProgramTable, SameFilesOnWindows) {
   const Station station{windows.DriveC(), Side::Windows};
   for (const fs::directory_entry& e : fs::directory_iterator(station.driveC))
     if (!PrefixEntry(e.path().filename().string())) fs::remove_all(e.path());
-  fs::copy(KESTRUM_SOURCE_DIR "/examples/station", station.driveC, fs::copy_options::recursive);
+  sample_station::LaySampleStation(station.driveC);
   row.prepare(station);
   if (row.name == "ZipArchiveListed") {
     // The stand-in checker hands over what our POSIX checker reports on the
@@ -730,7 +721,7 @@ TEST_P(ProgramTable, SameFilesOnWindows) {
     TempTree scratch;
     scratch.MakeFolder("KESTRUM/7decode");
     scratch.MakeFolder("KESTRUM/servers/receive");
-    fs::copy_file(KESTRUM_SOURCE_DIR "/examples/station/FILES/UTILS/TOOL.ZIP", scratch.Path("KESTRUM/7decode/TOOL.ZIP"));
+    fs::copy_file(sample_station::SamplePath("FILES/UTILS/TOOL.ZIP"), scratch.Path("KESTRUM/7decode/TOOL.ZIP"));
     ProgramRun listed = RunProgram(ARVET_PROGRAM, {R"(C:\KESTRUM\7decode\TOOL.ZIP)", R"(C:\KESTRUM\servers\receive)"},
                                    scratch.Root(), scratch.Root(), "");
     ASSERT_EQ(listed.exitCode, 0) << listed.standardError;

@@ -19,11 +19,6 @@ using Op = FaultyPlatform::Op;
 const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
 const char kLastFooterLine[] = "by the Ostrel authors.\r\n";
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 enum class Fate { Kept, Archived };
 
 struct Row {

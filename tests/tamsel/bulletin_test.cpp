@@ -17,11 +17,6 @@ namespace {
 const std::string kVectors = KESTRUM_SOURCE_DIR "/sevenplus/tests/vectors/";
 const char kHeader[] = "B  12345 ALL N1ABC@N9XYZ.#NE\nTo: ALL\nFrom: N1ABC\nDate: 240305/1020\nSubject: Notes\n";
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class BulletinTest : public StationTest {
  protected:
   BulletinTest() {
