@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/text_util.h"
 
 namespace {
@@ -48,7 +49,7 @@ ArchiveCheck ArchiveCheckOf(const ServerRun& run, const std::string& folder, con
 
 void ListArchive(ServerRun& run, const ArchiveCheck& check, TextFile& note) {
   const std::string report = check.serverFolder + "\\arvet.rep";
-  run.platform->Delete(report);
+  DeleteBestEffort(*run.platform, report);  // the checker writes it anew
   if (check.onDeleted) check.onDeleted(report);
   if (check.waitBeforeStartMs > 0) run.platform->Sleep(check.waitBeforeStartMs);
   const std::string program = check.hostRoot + "\\arvet.exe";

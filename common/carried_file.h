@@ -78,4 +78,4 @@ struct CarriedFile {
 // Finds and takes out the file the open message carries (read from where
 // it stands, see `firstLine`), as a step of the run's record. The run's
 // sevenPlusName becomes the name once it is checked.
-CarriedFile TakeCarriedFile(ServerRun& run, TextFile& message, const CarriedFileRules& rules);
+[[nodiscard]] CarriedFile TakeCarriedFile(ServerRun& run, TextFile& message, const CarriedFileRules& rules);

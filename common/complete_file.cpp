@@ -1,5 +1,7 @@
 #include "common/complete_file.h"
 
+#include "common/failure.h"
+
 CompleteFile::~CompleteFile() { Abandon(); }
 
 std::string CompleteFile::TemporaryPathFor(const std::string& path) {
@@ -24,7 +26,7 @@ bool CompleteFile::Commit(bool sync) {
   bool complete = file && !text_.Failed() && (!sync || file->Sync());
   complete = text_.Close() && complete;
   if (complete) complete = platform_->Rename(writing_, path_);
-  if (!complete) platform_->Delete(writing_);
+  if (!complete) DeleteBestEffort(*platform_, writing_);
   platform_ = nullptr;
   return complete;
 }
@@ -32,6 +34,6 @@ bool CompleteFile::Commit(bool sync) {
 void CompleteFile::Abandon() {
   if (!platform_) return;
   text_.Close();
-  platform_->Delete(writing_);
+  DeleteBestEffort(*platform_, writing_);
   platform_ = nullptr;
 }

@@ -20,7 +20,7 @@ class CompleteFile {
   // Starts writing the file for `path` under `workPath` ("~$<name>" beside
   // the file when empty); a work file a killed run left is written over.
   // False (nothing created) when the work file can't be made.
-  bool Open(Platform& platform, const std::string& path, const std::string& workPath = std::string());
+  [[nodiscard]] bool Open(Platform& platform, const std::string& path, const std::string& workPath = std::string());
   bool IsOpen() const { return text_.IsOpen(); }
   TextFile& Text() { return text_; }
   bool Write(const std::string& text) { return text_.Write(text); }
@@ -29,7 +29,7 @@ class CompleteFile {
   // disk succeeded, renames it over `path`. Otherwise deletes what was
   // written and returns false. A file that says no more than its absence
   // would after a power cut need not be put on the disk first (`sync`).
-  bool Commit(bool sync = true);
+  [[nodiscard]] bool Commit(bool sync = true);
   // Deletes what was written.
   void Abandon();
 

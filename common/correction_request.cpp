@@ -1,6 +1,7 @@
 #include "common/correction_request.h"
 
 #include "common/decoded_file.h"
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -40,8 +41,9 @@ bool RequestCorrectionFile(ServerRun& run, const CorrectionRequest& request) {
   // between the header and here.
   if (requested) IncBid(run);
   if (requested || !request.toSender) {
-    run.Os().Delete(request.partPath);
-    run.Os().Delete(request.reportPath);
+    // Both are in the request now.
+    DeleteBestEffort(run.Os(), request.partPath);
+    DeleteBestEffort(run.Os(), request.reportPath);
   } else {
     run.Log("Couldn't write the correction request for " + request.what + "\n");
   }

@@ -30,4 +30,4 @@ struct CorrectionRequest {
 
 // Writes the note and the request; false when either (as far as it is
 // wanted) could not be written completely.
-bool RequestCorrectionFile(ServerRun& run, const CorrectionRequest& request);
+[[nodiscard]] bool RequestCorrectionFile(ServerRun& run, const CorrectionRequest& request);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/logged_line.h"
 #include "common/new_message.h"
@@ -132,7 +133,7 @@ void RemoveUsedFiles(Platform& os, const std::string& folder, const std::string&
                           std::isxdigit(static_cast<unsigned char>(extension[2]));
     if (!entry.isFolder && (numbered || extension == "7pl" || extension == "cor" || extension == "err" ||
                             extension == "7ix"))
-      os.Delete(folder + "\\" + entry.name);
+      DeleteBestEffort(os, folder + "\\" + entry.name);
   }
 }
 
@@ -163,7 +164,7 @@ EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, co
   if (left) {
     outcome = {EngineOutcome::Kind::Succeeded, *left, true};
     RemoveUsedFiles(os, extractFolder, base);
-    os.Delete(extractFolder + "\\~$7plus.out");  // the report it was still writing
+    DeleteBestEffort(os, extractFolder + "\\~$7plus.out");  // the report it was still writing
   } else {
     // On the disk before the engine runs: it changes what it is given.
     run.record.Note(step, false, "engine", {}, true);

@@ -16,7 +16,7 @@
 // ("Decoding successful!"), letter case kept: from after the line's first
 // "'" to the "', " before the byte count. A line without them names nothing
 // and is passed over.
-std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
+[[nodiscard]] std::optional<std::string> FindSuccessName(Platform& platform, const std::string& reportPath,
                                            const std::string& marker);
 
 struct FiledFile {
@@ -36,7 +36,7 @@ struct FiledFile {
 // step of the run's record: moved whole (renamed, or where that can't be
 // done copied whole and then removed), replacing a file of its name there
 // only when `overwrite` says so. Done once in a run and its re-runs.
-FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std::string& extractFolder,
+[[nodiscard]] FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std::string& extractFolder,
                           const std::string& name, bool overwrite, std::size_t block);
 
 // How a server writes the note for a file the engine put together (after
@@ -59,7 +59,7 @@ struct SuccessNote {
 // the message placed is not written again and needs no listing. False
 // when the note could not be written completely (it is then removed and
 // not counted).
-bool WriteSuccessNote(ServerRun& run, const std::string& name, const SuccessNote& how);
+[[nodiscard]] bool WriteSuccessNote(ServerRun& run, const std::string& name, const SuccessNote& how);
 
 // The line that tells the operator (and the debug log) that the received
 // copy of a file filed into 7decode is still in the extract folder too.
@@ -71,7 +71,7 @@ void AppendSevenPlusLog(ServerRun& run, const std::string& line);
 
 // True when a decode of `base` waits in the extract folder for a
 // correction file: its metafile, or its single part, is there.
-bool DecodeWaits(Platform& platform, const std::string& extractFolder, const std::string& base);
+[[nodiscard]] bool DecodeWaits(Platform& platform, const std::string& extractFolder, const std::string& base);
 
 // What an engine call in the extract folder came to, as far as a run acts
 // on it.
@@ -90,5 +90,5 @@ struct EngineOutcome {
 // when the file it names is there, and then removes what the engine was
 // removing when it ended (the files of `base` that a successful "-k" call
 // removes); else it calls the engine again.
-EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, const std::string& base,
+[[nodiscard]] EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, const std::string& base,
                             const std::string& marker, const std::function<EngineOutcome()>& call);

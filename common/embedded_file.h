@@ -41,5 +41,5 @@ enum class ExtractOutcome {
 // that failed. A step of the run's record: a file an earlier run of this
 // message extracted (which the engine may have used up since) is not
 // extracted again, and counts as Extracted.
-ExtractOutcome ExtractEmbeddedFile(ServerRun& run, TextFile& message, const std::string& messagePath,
+[[nodiscard]] ExtractOutcome ExtractEmbeddedFile(ServerRun& run, TextFile& message, const std::string& messagePath,
                                    int markerLine, const std::string& target, const std::string& trailer);

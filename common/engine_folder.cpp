@@ -14,7 +14,11 @@ EngineFolder::EngineFolder(Platform& platform, std::string folder)
   entered_ = !onDrive || platform_.SetCurrentDrive(UpperAscii(folder_[0]));
 }
 
-EngineFolder::~EngineFolder() { Leave(); }
+// Every caller leaves with Leave() and logs what failed; this only keeps the
+// process out of the folder should one return without.
+EngineFolder::~EngineFolder() {
+  if (changed_) (void)Leave();
+}
 
 std::string EngineFolder::Leave() {
   if (!changed_) return std::string();

@@ -27,7 +27,7 @@ class EngineFolder {
   // Back to the drive, then the folder, the run was in (also after an
   // entry that failed half way). The debug log's lines for what failed
   // ("Couldn't change back to drive C:"); empty when all went well.
-  std::string Leave();
+  [[nodiscard]] std::string Leave();
 
  private:
   Platform& platform_;

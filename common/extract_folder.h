@@ -47,7 +47,7 @@ struct ForeignPartNotice {
 // that the run's message was left where it is, and true is returned. A
 // waiting part without a readable header, or none at all, takes any
 // newcomer.
-bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::string& markerLine,
+[[nodiscard]] bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::string& markerLine,
                           const std::string& stopLine, const ForeignPartNotice& notice);
 
 // True when a text carried in a message may be stored as `path` in the
@@ -55,4 +55,4 @@ bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::st
 // a text an earlier message carried (it ends with a server's trailer,
 // "Originator : ..." or "Sender - ..."). A decoded file the engine left there
 // for the operator is never replaced.
-bool CarriedTextMayReplace(Platform& platform, const std::string& path);
+[[nodiscard]] bool CarriedTextMayReplace(Platform& platform, const std::string& path);

@@ -20,11 +20,11 @@ enum class CopyOutcome {
 };
 
 // Appends the bytes of the file at `path` to `out` unchanged.
-CopyOutcome AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
+[[nodiscard]] CopyOutcome AppendFileBytes(Platform& platform, const std::string& path, TextFile& out,
                             std::size_t block = kCopyBlock);
 
 // Copies `from` to `to` through `workPath` (see CompleteFile), replacing
 // `to` only once the copy is complete. Nothing of a failed copy is left
 // behind.
-CopyOutcome CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
+[[nodiscard]] CopyOutcome CopyFileBytes(Platform& platform, const std::string& from, const std::string& to,
                           const std::string& workPath, std::size_t block = kCopyBlock);

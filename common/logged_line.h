@@ -8,4 +8,4 @@
 
 // Appends `line` (a text line, written with the host's line ends) to the
 // file at `path`, creating it when missing. False when it can't be added.
-bool AppendLineOnce(ServerRun& run, const std::string& path, const std::string& line);
+[[nodiscard]] bool AppendLineOnce(ServerRun& run, const std::string& path, const std::string& line);

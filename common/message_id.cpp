@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/complete_file.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "platform/text_file.h"
 
@@ -71,7 +72,8 @@ void WriteRunReport(ServerRun& run) {
                        std::max(0, run.idsUsed - run.idsReportedBefore) == run.idsInReport;
   if (current || PutRunReport(run)) return;
   // An earlier report must not be read as this run's.
-  run.platform->Delete(run.reportPath);
+  if (!run.platform->Delete(run.reportPath) && run.platform->Exists(run.reportPath))
+    run.Log("Couldn't delete " + run.reportPath + ": the host may read the earlier run's report\n" + ReasonLine());
   run.platform->ShowMessageBox(run.reportFailure, "Bad File", BoxIcon::None);
 }
 

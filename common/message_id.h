@@ -27,4 +27,4 @@ void UpdateRunReport(ServerRun& run);
 void WriteRunReport(ServerRun& run);
 
 // Reads a run report; false when there is none that reads as one.
-bool ReadRunReport(Platform& platform, const std::string& path, int& notes, int& ids);
+[[nodiscard]] bool ReadRunReport(Platform& platform, const std::string& path, int& notes, int& ids);

@@ -15,7 +15,7 @@ class NewMessage {
  public:
   // Starts the message; its name is chosen when it is finished. False when
   // the work file can't be made; the debug log is the caller's.
-  bool Create(ServerRun& run, const std::string& folder, NameForm form,
+  [[nodiscard]] bool Create(ServerRun& run, const std::string& folder, NameForm form,
               NameExtensions tested = NameExtensions::Txt, const char* extension = ".txt");
   bool Write(const std::string& text) { return file_.Write(text); }
   TextFile& Text() { return file_.Text(); }
@@ -25,7 +25,7 @@ class NewMessage {
   // completely is deleted instead, so that the host never sends half a
   // message. True when it is in place (also when an earlier run of this
   // message placed it: then nothing was written again).
-  bool Finish();
+  [[nodiscard]] bool Finish();
   // Deletes the message: something that belongs in it could not be had.
   void Abandon() { file_.Abandon(); }
   // An earlier run of this message placed it: what is written goes nowhere.

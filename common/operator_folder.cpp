@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/failure.h"
 #include "common/text_util.h"
 
 namespace {
@@ -33,7 +34,7 @@ bool IsEngineOutput(const std::string& lowerName, const std::string& base, bool 
 void RemoveWhatTheEngineMade(Platform& platform, const std::string& folder, const std::string& base,
                              const std::set<std::string>& before) {
   for (const std::string& name : NamesIn(platform, folder))
-    if (!before.count(name) && IsEngineOutput(name, base)) platform.Delete(folder + "\\" + name);
+    if (!before.count(name) && IsEngineOutput(name, base)) DeleteBestEffort(platform, folder + "\\" + name);
 }
 
 std::string JoinNames(const std::set<std::string>& names) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/failure.h"
 #include "common/memory_file.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool PlacedFile::Begin(ServerRun& run) {
       text_.Attach(std::make_unique<DiscardFile>());
       return true;
     }
-    os.Delete(work_);  // another file took the name: the file is made anew
+    DeleteBestEffort(os, work_);  // another file took the name: the file is made anew
   }
   if (text_.Open(os, work_, FileMode::Write)) return true;
   run_ = nullptr;
@@ -96,7 +97,7 @@ void PlacedFile::Abandon() {
   if (!run_) return;
   if (!replayed_ && !placed_) {
     text_.Close();
-    run_->platform->Delete(work_);
+    DeleteBestEffort(*run_->platform, work_);
     if (intended_) run_->record.Note(step_, true, kPlaced, {""});  // given up: no path
   }
   text_.Close();

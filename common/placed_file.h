@@ -22,7 +22,7 @@ class PlacedFile {
   PlacedFile& operator=(const PlacedFile&) = delete;
 
   // Takes the run's next step. False when the work file can't be made.
-  bool Begin(ServerRun& run);
+  [[nodiscard]] bool Begin(ServerRun& run);
   bool Replayed() const { return replayed_; }
   // The path the file was placed at, then the writer's own fields.
   const std::vector<std::string>& Recorded() const { return recorded_; }
@@ -34,17 +34,17 @@ class PlacedFile {
   // when it was not written whole. A writer of many files may leave them
   // off the disk here and put them there together (SyncSealed), which the
   // disk does faster.
-  bool Seal(bool sync = true);
-  bool SyncSealed();
+  [[nodiscard]] bool Seal(bool sync = true);
+  [[nodiscard]] bool SyncSealed();
   // Moves the sealed file to `path`, with the writer's fields for the
   // record (whose line says so first, on the disk). Taken: a file has that
   // name; try another.
-  PlaceOutcome PlaceAt(const std::string& path, const std::vector<std::string>& fields = {});
+  [[nodiscard]] PlaceOutcome PlaceAt(const std::string& path, const std::vector<std::string>& fields = {});
   // The same in two halves, for a writer of many files: the record says
   // where each goes, the lines of all go on the disk at once
   // (RunRecord::Sync), and then each file is moved.
-  bool Intend(const std::string& path, const std::vector<std::string>& fields = {});
-  PlaceOutcome Move();
+  [[nodiscard]] bool Intend(const std::string& path, const std::vector<std::string>& fields = {});
+  [[nodiscard]] PlaceOutcome Move();
   // Removes what was written.
   void Abandon();
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "common/failure.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -210,7 +211,7 @@ bool RunRecord::Begin(Platform& platform, const std::string& workFolder, const s
   file_ = platform.Open(RecordPath(), FileMode::Write);
   if (!file_ || !file_->Write(first.data(), first.size())) {
     file_.reset();
-    platform.Delete(RecordPath());
+    DeleteBestEffort(platform, RecordPath());
     return false;
   }
   return true;
@@ -269,14 +270,13 @@ std::string RunRecord::WorkPathFor(const std::string& target) const {
   return folder_ + "\\~$" + (separator == std::string::npos ? target : target.substr(separator + 1));
 }
 
-void RunRecord::Finish() {
-  if (!platform_ || !file_) return;
-  file_->Close();
-  file_.reset();
+bool RunRecord::Finish() {
+  if (!platform_ || !file_) return true;
+  file_.reset();  // closed: what it holds no longer matters
   for (const FolderEntry& entry : platform_->ListFolder(folder_, name_ + ".*"))
-    if (!entry.isFolder && entry.name != name_ + kRecordExtension) platform_->Delete(folder_ + "\\" + entry.name);
+    if (!entry.isFolder && entry.name != name_ + kRecordExtension) DeleteBestEffort(*platform_, folder_ + "\\" + entry.name);
   // Last: until the record is gone, a run killed now is finished by the next.
-  platform_->Delete(RecordPath());
+  return platform_->Delete(RecordPath());
 }
 
 std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std::string& workFolder,

@@ -46,12 +46,12 @@ class RunRecord {
   // Opens the record an earlier, killed run of `program` left for the
   // message at `messagePath` (its bytes are part of its identity). False
   // when there is none.
-  bool Resume(Platform& platform, const std::string& workFolder, const std::string& program,
+  [[nodiscard]] bool Resume(Platform& platform, const std::string& workFolder, const std::string& program,
               const std::string& messagePath);
   // Starts a new record for the message, with `start` (the run's own facts,
   // given back by Start() to a later run). False when the message can't be
   // read or the record can't be written: the run can't be made safe.
-  bool Begin(Platform& platform, const std::string& workFolder, const std::string& program,
+  [[nodiscard]] bool Begin(Platform& platform, const std::string& workFolder, const std::string& program,
              const std::string& messagePath, const std::vector<std::string>& start);
   bool IsOpen() const { return file_ != nullptr; }
   bool Resumed() const { return resumed_; }
@@ -66,17 +66,20 @@ class RunRecord {
   const RecordEntry* Find(int step, const std::string& kind);
   // Records a step as under way or done. `sync` puts the line on the disk
   // before the step changes anything, for steps a power cut must not
-  // repeat. False when the line could not be written.
+  // repeat. False when the line could not be written: a run goes on
+  // without it (what the run does is the same; only a run of the message
+  // after a kill knows less, and does that step again, as after a power
+  // cut before it), so the result may be ignored.
   bool Note(int step, bool done, const std::string& kind, const std::vector<std::string>& fields,
             bool sync = false);
   // Puts the lines noted so far on the disk.
-  bool Sync();
+  [[nodiscard]] bool Sync();
 
   // What the host has counted of this message's runs so far (notes, ids),
   // as a run that finishes a killed one's job notes it (on the disk) before
   // it removes that run's report.
   std::pair<int, int> Reported() const;
-  bool NoteReported(int notes, int ids);
+  bool NoteReported(int notes, int ids);  // a Note: may be ignored
 
   // Where a step writes the file it puts in place; empty without a work
   // folder.
@@ -86,8 +89,10 @@ class RunRecord {
   std::string WorkPathFor(const std::string& target) const;
   const std::string& WorkFolder() const { return folder_; }
 
-  // The run is over: removes its work files and then the record.
-  void Finish();
+  // The run is over: removes its work files and then the record. False
+  // when the record stays (a later run of a message that is still there
+  // would take it up).
+  [[nodiscard]] bool Finish();
   std::string RecordPath() const;
 
   // Clears the work folder of everything but the records of messages that

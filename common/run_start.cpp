@@ -1,5 +1,6 @@
 #include "common/run_start.h"
 
+#include "common/failure.h"
 #include "common/held_boxes.h"
 #include "common/message_id.h"
 #include "common/operator_folder.h"
@@ -25,7 +26,7 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   // of the message so far, and this run counts on from there; the record
   // says so before the report goes.
   int reportedNotes = 0, reportedIds = 0;
-  ReadRunReport(os, run.reportPath, reportedNotes, reportedIds);
+  if (!ReadRunReport(os, run.reportPath, reportedNotes, reportedIds)) reportedNotes = reportedIds = 0;  // none: 0 and 0
   const bool resumed = run.record.Resume(os, work, program, messagePath);
   if (resumed) {
     const std::pair<int, int> counted = run.record.Reported();
@@ -36,15 +37,18 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   // The first change: the host never reads the earlier report again as
   // this run's, even when this run is killed now or ends early. No report
   // reads as 0 and 0 until this run has placed something.
-  os.Delete(run.reportPath);
+  if (!os.Delete(run.reportPath) && os.Exists(run.reportPath))
+    cleared.push_back("Couldn't delete " + run.reportPath + ": the host may read the earlier run's report\n" +
+                      ReasonLine());
   run.notesInReport = run.idsInReport = 0;
   run.reportOnDisk = false;
   const LocalTime now = os.Now();
-  lock.Describe(Format("%s since %02d:%02d:%02d for %s\n", program.c_str(), now.hour, now.minute, now.second,
-                       messagePath.c_str()));
+  if (!lock.Describe(Format("%s since %02d:%02d:%02d for %s\n", program.c_str(), now.hour, now.minute, now.second,
+                            messagePath.c_str())))
+    cleared.push_back("Couldn't say in the lock file who holds the station\n" + ReasonLine());
+  const std::string servers = hostRoot + "\\servers";
   if (!os.Exists(work)) {
-    os.CreateFolder(hostRoot + "\\servers");
-    if (!os.CreateFolder(work) && !os.Exists(work)) {
+    if ((!os.Exists(servers) && !os.CreateFolder(servers)) || (!os.CreateFolder(work) && !os.Exists(work))) {
       why = "the work folder " + work + " can't be made";
       return RunStart::Unsafe;
     }
@@ -68,7 +72,7 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   return RunStart::Ready;
 }
 
-void EndRun(ServerRun& run) { run.record.Finish(); }
+bool EndRun(ServerRun& run) { return run.record.Finish(); }
 
 RunProblem HoldStation(ServerRun& run, const std::string& hostRoot, const std::string& messagePath,
                        const std::string& reportPath, const std::string& kind,

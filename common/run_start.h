@@ -26,11 +26,12 @@ enum class RunStart {
 // read (this run counts on from it, with its message ids), or a new one
 // that starts with the id the host handed over. `cleared` gets a line for
 // each thing cleared; `why` says what went wrong.
-RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, const std::string& program,
+[[nodiscard]] RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, const std::string& program,
                   const std::string& messagePath, std::vector<std::string>& cleared, std::string& why);
 
-// The run is over: removes its record and work files.
-void EndRun(ServerRun& run);
+// The run is over: removes its record and work files. False when the
+// record stays.
+[[nodiscard]] bool EndRun(ServerRun& run);
 
 // What a run does around its work on the station: message boxes wait
 // until the station is free again (`prepare` runs first, with the boxes
@@ -40,7 +41,7 @@ void EndRun(ServerRun& run);
 // When the lock file can't be used, nothing is done, the message (a
 // "message" or a "bulletin", as `kind` says) stays, `log` is told why and
 // the problem comes back; an earlier run's report does not stay either.
-RunProblem HoldStation(ServerRun& run, const std::string& hostRoot, const std::string& messagePath,
+[[nodiscard]] RunProblem HoldStation(ServerRun& run, const std::string& hostRoot, const std::string& messagePath,
                        const std::string& reportPath, const std::string& kind,
                        const std::function<void(const std::string&)>& log, const std::function<void()>& prepare,
                        const std::function<void(const StationLock&)>& work);

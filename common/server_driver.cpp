@@ -1,6 +1,7 @@
 #include "common/server_driver.h"
 
 #include "common/complete_file.h"
+#include "common/failure.h"
 #include "common/run_start.h"
 #include "common/text_util.h"
 
@@ -14,17 +15,19 @@ void RunLocked(ServerRun& run, const ServerWay& way, const StationLock& lock) {
   std::vector<std::string> startLines;
   std::string why;
   const RunStart start = BeginRun(run, *lock.held, run.env.hostRoot, way.names.program, run.MessagePath(), startLines, why);
+  const std::string reason = ReasonLine();  // of what made the run unsafe, if it is
   if (way.begun) way.begun(lock, startLines);
   switch (start) {
     case RunStart::Ready:
       way.work(lock);
-      EndRun(run);
+      if (!EndRun(run)) way.log("Couldn't remove the record of the run " + run.record.RecordPath() + "\n" + ReasonLine());
       return;
     case RunStart::MessageMissing:
       run.problem = {"can't open the " + way.names.kind + " " + run.MessagePath(), run.MessagePath()};
       return;
     case RunStart::Unsafe:
-      way.log("The run can't be made safe (" + why + "): nothing done, the " + way.names.kind + " stays where it is\n");
+      way.log("The run can't be made safe (" + why + "): nothing done, the " + way.names.kind + " stays where it is\n" +
+              reason);
       run.problem.text = why + ": nothing done, the " + way.names.kind + " stays where it is";
       return;
   }

@@ -2,6 +2,7 @@
 // names of a ZIP archive a remote station sent, turned into the listing
 // of an operator note (with the debug log open, as with debug on).
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "common/archive_listing.h"
@@ -19,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LinkedSevenPlusEngine engine;
     RunContext run(platform, engine);
     PrepareRun(run);
-    run.debugLog.Open(platform, run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
     TextFile note;
-    note.Open(platform, run.env.receiveFolder + "00000001.txt", FileMode::CreateNew);
+    // The station was laid out afresh: both can be made.
+    if (!run.debugLog.Open(platform, run.env.serverFolder + "\\Ostrel.log", FileMode::Append) ||
+        !note.Open(platform, run.env.receiveFolder + "00000001.txt", FileMode::CreateNew))
+      std::abort();
     DoZip(run, run.env.serverFolder, "TOOL.ZIP", &run.debugLog, note);
     note.Close();
     run.debugLog.Close();

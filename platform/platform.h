@@ -33,19 +33,19 @@ class File {
   virtual ~File() = default;
   // Reads up to n bytes and sets `got` to how many were read, 0 at the end
   // of the file. False on a read error, which is never taken for the end.
-  virtual bool Read(void* buffer, std::size_t n, std::size_t& got) = 0;
+  [[nodiscard]] virtual bool Read(void* buffer, std::size_t n, std::size_t& got) = 0;
   // Writes all n bytes; false when the disk refused some.
-  virtual bool Write(const void* buffer, std::size_t n) = 0;
-  virtual bool Seek(std::int64_t position) = 0;
+  [[nodiscard]] virtual bool Write(const void* buffer, std::size_t n) = 0;
+  [[nodiscard]] virtual bool Seek(std::int64_t position) = 0;
   virtual std::int64_t Tell() = 0;
   virtual std::int64_t Size() = 0;
   // Closes the file; false when the system reports that written data may
   // not have reached the disk. Nothing may be called after it.
-  virtual bool Close() = 0;
+  [[nodiscard]] virtual bool Close() = 0;
   // Puts what was written on the disk itself (fsync, FlushFileBuffers), so
   // that a file moved into place afterwards can't come back empty after a
   // power cut. False when the disk refused.
-  virtual bool Sync() = 0;
+  [[nodiscard]] virtual bool Sync() = 0;
 };
 
 // Held while a program works on the station; released when destroyed (and
@@ -55,7 +55,7 @@ class FileLock {
   virtual ~FileLock() = default;
   // Writes a line saying who holds the lock into the lock file, for a run
   // that waits to read (the lock file stays readable while held).
-  virtual bool Describe(const std::string& holder) = 0;
+  [[nodiscard]] virtual bool Describe(const std::string& holder) = 0;
 };
 
 // What came of trying to take a lock.
@@ -83,11 +83,11 @@ class StartedProgram {
  public:
   virtual ~StartedProgram() = default;
   // True while the program runs.
-  virtual bool Running() = 0;
+  [[nodiscard]] virtual bool Running() = 0;
   // Ends the program (and what it started) if it still runs, and waits until
   // it has ended, so that it writes nothing more; false when it could not be
   // seen to end.
-  virtual bool End() = 0;
+  [[nodiscard]] virtual bool End() = 0;
 };
 
 struct FolderEntry {
@@ -113,7 +113,7 @@ class Platform {
   // Starts a program with its window hidden and does not wait for it.
   // The arguments are handed over as they are, never through a shell. None
   // when the program could not be started.
-  virtual std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+  [[nodiscard]] virtual std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
                                                       const std::vector<std::string>& arguments) = 0;
 
   // The host's private-profile reader (an .ini file of sections and keys).
@@ -123,43 +123,43 @@ class Platform {
 
   // Files and folders, named by host paths (backslashes, drive letters,
   // letter case not significant).
-  virtual std::unique_ptr<File> Open(const std::string& path, FileMode mode) = 0;
-  virtual bool Exists(const std::string& path) = 0;
-  virtual bool Delete(const std::string& path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<File> Open(const std::string& path, FileMode mode) = 0;
+  [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
+  [[nodiscard]] virtual bool Delete(const std::string& path) = 0;
   // Gives a file another name in the same or another folder of the same
   // drive, replacing a file of the new name.
-  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Gives a file a new name in the same or another folder of the same
   // drive, only when no file has that name: the move and the test are one
   // step, so that a file another program put there first is never
   // replaced.
-  virtual PlaceOutcome PlaceNew(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual PlaceOutcome PlaceNew(const std::string& from, const std::string& to) = 0;
   // True when both paths name one existing file, however they are spelled.
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  [[nodiscard]] virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Takes the exclusive lock of a lock file (created when missing) without
   // waiting. The system frees it when the holder ends, however it ends.
-  virtual LockAttempt TryLock(const std::string& path) = 0;
-  virtual bool CreateFolder(const std::string& path) = 0;
+  [[nodiscard]] virtual LockAttempt TryLock(const std::string& path) = 0;
+  [[nodiscard]] virtual bool CreateFolder(const std::string& path) = 0;
   // Whether this process may create files in an existing folder, found out
   // without creating one (the station check writes nothing but its
   // report). False for a folder that isn't there.
-  virtual bool CanWriteIn(const std::string& folder) = 0;
-  virtual bool RemoveFolder(const std::string& path) = 0;
+  [[nodiscard]] virtual bool CanWriteIn(const std::string& folder) = 0;
+  [[nodiscard]] virtual bool RemoveFolder(const std::string& path) = 0;
   // Entries of a folder whose names match a pattern of '*' and '?'
   // (letter case not significant); "." and ".." are never listed.
-  virtual std::vector<FolderEntry> ListFolder(const std::string& folder,
+  [[nodiscard]] virtual std::vector<FolderEntry> ListFolder(const std::string& folder,
                                               const std::string& pattern) = 0;
   // The path made absolute against the current drive and folder, so that it
   // names the same file after a change of folder.
-  virtual std::string AbsolutePath(const std::string& path) = 0;
+  [[nodiscard]] virtual std::string AbsolutePath(const std::string& path) = 0;
   // How code in this process that takes the system's own paths (the 7PLUS
   // engine) reaches an existing file or folder; empty when there is none.
-  virtual std::string NativePath(const std::string& hostPath) = 0;
+  [[nodiscard]] virtual std::string NativePath(const std::string& hostPath) = 0;
   // The current folder as a host path, and changing it. The change also
   // moves the process, so that the 7PLUS engine works in that folder.
   virtual std::string CurrentFolder() = 0;
-  virtual bool SetCurrentFolder(const std::string& path) = 0;
+  [[nodiscard]] virtual bool SetCurrentFolder(const std::string& path) = 0;
   // Current drive as a letter 'A'..'Z'.
   virtual char CurrentDrive() = 0;
-  virtual bool SetCurrentDrive(char letter) = 0;
+  [[nodiscard]] virtual bool SetCurrentDrive(char letter) = 0;
 };

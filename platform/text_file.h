@@ -17,7 +17,7 @@ class TextFile {
   TextFile() = default;
   // Opens a host path through the platform; false (and nothing open) when
   // the file cannot be opened in that mode.
-  bool Open(Platform& platform, const std::string& path, FileMode mode);
+  [[nodiscard]] bool Open(Platform& platform, const std::string& path, FileMode mode);
   // Takes over a file that is already open (a file held in memory, say).
   void Attach(std::unique_ptr<File> file);
   bool IsOpen() const { return file_ != nullptr; }

@@ -53,8 +53,8 @@ void ListArchiveInNote(TamselRun& run, const std::string& name, const std::strin
   ArchiveCheck check = ArchiveCheckOf(run, folder, name);
   check.waitBeforeStartMs = 500;
   TextFile log;
-  if (run.flags.debug) {
-    log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append);
+  // A debug log that can't be opened costs the listing its trace, nothing else.
+  if (run.flags.debug && log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) {
     check.debugLog = &log;
     if (logDeletingAndCalling) {
       check.onDeleted = [&log](const std::string& report) { log.Write("Deleting " + report + "\n"); };

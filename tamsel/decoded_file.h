@@ -16,5 +16,5 @@ enum class ListingEnd {
 // its head, where the file went, a ZIP archive's listing, the footer block.
 // False when the note could not be written completely (it is then removed
 // and not counted).
-bool WriteTamselSuccessNote(TamselRun& run, const std::string& name, ListingEnd listingEnd,
+[[nodiscard]] bool WriteTamselSuccessNote(TamselRun& run, const std::string& name, ListingEnd listingEnd,
                             bool logDeletingAndCalling);

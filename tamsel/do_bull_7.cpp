@@ -3,6 +3,7 @@
 #include "common/correction_request.h"
 #include "common/decoded_file.h"
 #include "common/engine_folder.h"
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -74,7 +75,8 @@ bool DoBull7(TamselRun& run) {
         TextFile log;
         if (log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) {
           log.Write("\n7+ returned -\n");
-          AppendFileBytes(run.Os(), outPath, log, kTamselCopyBlock);
+          // A copy that fails costs the debug log those lines, nothing else.
+          (void)AppendFileBytes(run.Os(), outPath, log, kTamselCopyBlock);
         }
       }
       if (auto name = FindSuccessName(run.Os(), outPath, "Decoding successful!"))
@@ -89,6 +91,6 @@ bool DoBull7(TamselRun& run) {
   } else if (outcome.kind == EngineOutcome::Kind::Succeeded) {
     complete = WriteTamselSuccessNote(run, outcome.name, ListingEnd::LineEnds, false);
   }
-  run.Os().Delete(outPath);
+  DeleteBestEffort(run.Os(), outPath);
   return complete;
 }

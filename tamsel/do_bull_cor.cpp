@@ -1,5 +1,6 @@
 #include "common/decoded_file.h"
 #include "common/engine_folder.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "tamsel/decoded_file.h"
 #include "tamsel/do_bulletin.h"
@@ -26,7 +27,7 @@ bool DoBullCor(TamselRun& run, const std::string& name) {
   bool complete = true;
   if (outcome.kind == EngineOutcome::Kind::Succeeded)
     complete = WriteTamselSuccessNote(run, outcome.name, ListingEnd::Nothing, true);
-  if (outcome.kind != EngineOutcome::Kind::NothingWaiting) run.Os().Delete(folder + "\\7plus.out");
-  run.Os().Delete(folder + "\\" + name);
+  if (outcome.kind != EngineOutcome::Kind::NothingWaiting) DeleteBestEffort(run.Os(), folder + "\\7plus.out");
+  DeleteBestEffort(run.Os(), folder + "\\" + name);
   return complete;
 }

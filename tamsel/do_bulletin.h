@@ -14,12 +14,12 @@ void DoBulletin(TamselRun& run);
 // Decodes the part saved as run.sevenPlusName in 7extract; asks the
 // bulletin's sender for a correction file when the engine reports lines
 // missing. False when something it made could not be written completely.
-bool DoBull7(TamselRun& run);
+[[nodiscard]] bool DoBull7(TamselRun& run);
 
 // Applies the correction file saved under `name` in 7extract to the decode
 // waiting there. False when something it made could not be written
 // completely.
-bool DoBullCor(TamselRun& run, const std::string& name);
+[[nodiscard]] bool DoBullCor(TamselRun& run, const std::string& name);
 
 // The header's sender and BBS from the bulletin's first line: from its
 // fourteenth character on, "CALL@BBS", or the callsign alone.

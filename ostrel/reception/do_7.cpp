@@ -1,5 +1,6 @@
 #include "common/correction_request.h"
 #include "common/engine_folder.h"
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -61,7 +62,7 @@ bool Do7(RunContext& run) {
   if (outcome.leftByEarlierRun) DebugLog(run, "The engine had decoded " + outcome.name + " when the run was cut short\n");
   // A correction is asked for; 7plus.out stays as the engine left it.
   if (outcome.kind == EngineOutcome::Kind::ReportWritten) return RequestCorrection(run, received, base);
-  run.Os().Delete(run.env.extractFolder + "\\7plus.out");
+  DeleteBestEffort(run.Os(), run.env.extractFolder + "\\7plus.out");
   if (outcome.kind != EngineOutcome::Kind::Succeeded) return true;
   run.sevenPlusName = UpperAscii(outcome.name);
   bool complete = WriteSuccessNote(run, run.sevenPlusName);

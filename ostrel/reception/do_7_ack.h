@@ -5,4 +5,4 @@
 
 // False when the reply could not be written completely (it is then removed
 // and uses no message id).
-bool Do7Ack(RunContext& run);
+[[nodiscard]] bool Do7Ack(RunContext& run);

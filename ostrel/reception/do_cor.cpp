@@ -1,5 +1,6 @@
 #include "common/decoded_file.h"
 #include "common/engine_folder.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "ostrel/reception/decoded_file.h"
 #include "ostrel/reception/do_7_ack.h"
@@ -28,9 +29,9 @@ bool DoCor(RunContext& run, const std::string& name) {
   bool complete = true;
   if (outcome.kind == EngineOutcome::Kind::NothingWaiting) {
     DebugLog(run, "7MF/7PL file not found\n");
-    run.Os().Delete(folder + "\\" + name);
+    DeleteBestEffort(run.Os(), folder + "\\" + name);
   } else {
-    run.Os().Delete(folder + "\\7plus.out");
+    DeleteBestEffort(run.Os(), folder + "\\7plus.out");
     if (outcome.leftByEarlierRun) DebugLog(run, "The engine had corrected " + outcome.name + " when the run was cut short\n");
     if (outcome.kind == EngineOutcome::Kind::Succeeded) {
       run.sevenPlusName = UpperAscii(outcome.name);
@@ -40,6 +41,6 @@ bool DoCor(RunContext& run, const std::string& name) {
   }
   // The error report of the failed decode: "FILE.COR" leaves "FILE.err".
   std::size_t dot = name.find('.');
-  if (dot != std::string::npos) run.Os().Delete(folder + "\\" + name.substr(0, dot + 1) + "err");
+  if (dot != std::string::npos) DeleteBestEffort(run.Os(), folder + "\\" + name.substr(0, dot + 1) + "err");
   return complete;
 }

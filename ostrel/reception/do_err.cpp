@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/engine_folder.h"
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -154,7 +155,7 @@ std::optional<std::vector<std::string>> MakeCorrectionFiles(RunContext& run, con
     if (std::any_of(before.begin(), before.end(), wouldBeWrittenOver)) {
       DebugLog(run, "The folder holds a file the engine would write over (" + engineBase +
                         ".cor or 7plus.out): no correction file made\n");
-      run.Os().Delete(savedReport);
+      DeleteBestEffort(run.Os(), savedReport);
       run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), ""});
       return std::nullopt;
     }
@@ -187,7 +188,7 @@ bool DoErr(RunContext& run, const std::string& name) {
     return true;
   }
   if (!source.folder) {
-    run.Os().Delete(savedReport);
+    DeleteBestEffort(run.Os(), savedReport);
     DebugLog(run, Format("\nOrigional File %s not found\n\n", name.c_str()));
     return true;
   }
@@ -211,9 +212,9 @@ bool DoErr(RunContext& run, const std::string& name) {
     if (IsEngineOutput(file, engineBase, false) && file != "7plus.out")
       complete = SendCorrectionFile(run, folder, file) && complete;
   }
-  for (const std::string& file : *made) run.Os().Delete(folder + "\\" + file);
-  run.Os().Delete(savedReport);
-  run.Os().Delete(run.env.extractFolder + "\\7plus.out");
+  for (const std::string& file : *made) DeleteBestEffort(run.Os(), folder + "\\" + file);
+  DeleteBestEffort(run.Os(), savedReport);
+  DeleteBestEffort(run.Os(), run.env.extractFolder + "\\7plus.out");
   DebugLog(run, inSource.Leave());
   DebugLog(run, Format("Changed into %s\n", inSource.Previous().c_str()));
   return complete;

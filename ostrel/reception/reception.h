@@ -12,8 +12,8 @@
 // belongs): the message then stays where it is.
 
 // Decodes the 7PLUS part saved as run.sevenPlusName in the extract folder.
-bool Do7(RunContext& run);
+[[nodiscard]] bool Do7(RunContext& run);
 // Applies the correction file saved under `name` in the extract folder.
-bool DoCor(RunContext& run, const std::string& name);
+[[nodiscard]] bool DoCor(RunContext& run, const std::string& name);
 // Answers the error report saved under `name` with a correction file.
-bool DoErr(RunContext& run, const std::string& name);
+[[nodiscard]] bool DoErr(RunContext& run, const std::string& name);

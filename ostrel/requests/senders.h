@@ -29,11 +29,11 @@ void DoSendDir(RunContext& run);
 // messages by the text part size; the subject is the file's name. Sent,
 // FileMissing when the file can't be opened, NotSent when a message could
 // not be written completely (no later part is sent then).
-RequestResult DoSendText(RunContext& run, const std::string& path);
+[[nodiscard]] RequestResult DoSendText(RunContext& run, const std::string& path);
 // Serves one "/REQFIL" request: parses it, looks the file up, sends a text
 // file as text and any other file as 7PLUS parts, and answers each failure
 // with its problem reply. Rewrites the request text as it is quoted later.
-RequestResult DoSendFile(RunContext& run, std::string& request);
+[[nodiscard]] RequestResult DoSendFile(RunContext& run, std::string& request);
 
 // Serves the collected "/REQFIL" requests in order, with a line each in
 // the host's request.log.

@@ -1,3 +1,4 @@
+#include "common/failure.h"
 #include "common/logged_line.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
@@ -17,8 +18,9 @@ void ServeFileRequests(RunContext& run) {
                           : result == RequestResult::NotSent ? "Not Sent!\n"
                                                              : "File Not Found!\n";
     // Without request.log the files are still served; only the lines are lost.
-    AppendLineOnce(run, run.env.hostRoot + "\\request.log",
-                   Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(), what.c_str(),
-                          outcome));
+    const std::string line =
+        Format("%s Request from %s for %s : %s", stamp.c_str(), run.header.from.c_str(), what.c_str(), outcome);
+    if (!AppendLineOnce(run, run.env.hostRoot + "\\request.log", line))
+      DebugLog(run, "Couldn't add to request.log: " + line + ReasonLine());
   }
 }

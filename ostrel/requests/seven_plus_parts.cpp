@@ -7,6 +7,7 @@
 
 #include "common/complete_file.h"
 #include "common/engine_folder.h"
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/free_name.h"
 #include "common/message_id.h"
@@ -25,7 +26,7 @@ constexpr std::size_t kPartCountOffset = 15;
 // Deletes the files in the parts folder and the folder itself.
 void RemovePartsFolder(RunContext& run, const std::string& folder) {
   for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
-    if (!entry.isFolder) run.Os().Delete(folder + "\\" + entry.name);
+    if (!entry.isFolder) DeleteBestEffort(run.Os(), folder + "\\" + entry.name);
   if (!run.Os().RemoveFolder(folder)) DebugLog(run, "Couldn't remove " + folder + "\n");
 }
 
@@ -42,7 +43,7 @@ bool RunEngineIn(RunContext& run, const std::string& folder, const std::string& 
   CallEngine(run, commandLine);
   LogEngineReport(run, Format("\n7+ Command line : %s\n\n7+ Returned \n", commandLine.c_str()), folder + "\\7plus.out",
                   "Can't open the 7plus.out file\n");
-  run.Os().Delete(folder + "\\7plus.out");
+  DeleteBestEffort(run.Os(), folder + "\\7plus.out");
   DebugLog(run, inParts.Leave());
   return true;
 }
@@ -190,13 +191,16 @@ int QueueWholeFile(RunContext& run, std::vector<WholeFilePart>& parts) {
     part.lastDays = schedule.LastDays();
     if (part.sealed) {
       schedule.Take(part.time);
-      part.message->Intend(run.env.sendFolder + HexName(part.time) + ".txt",
-                           {HexName(part.time), std::to_string(part.lastDays)});
+      // A part whose move the record did not take is not moved (Move fails)
+      // and is logged as not put in place.
+      (void)part.message->Intend(run.env.sendFolder + HexName(part.time) + ".txt",
+                                 {HexName(part.time), std::to_string(part.lastDays)});
       ++run.partsAddedThisRun;  // counted before the next part's time, as it will be
     }
   }
   run.partsAddedThisRun = addedBefore;
-  run.record.Sync();
+  if (!run.record.Sync())
+    DebugLog(run, "Couldn't put the record of the parts' moves on the disk\n" + ReasonLine());
 
   run.holdReport = true;
   int placed = 0;
@@ -263,7 +267,7 @@ int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::str
   // A folder left by a run that was cut short: its files are no part of
   // this request.
   for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
-    if (!entry.isFolder) run.Os().Delete(folder + "\\" + entry.name);
+    if (!entry.isFolder) DeleteBestEffort(run.Os(), folder + "\\" + entry.name);
 
   const std::string nativeFile = run.Os().NativePath(path);
   const std::string nativeFolder = run.Os().NativePath(folder);

@@ -17,7 +17,7 @@
 // Returns the number of part messages written completely (0: none). A part
 // message that can't be written completely is removed and neither uses an
 // id nor counts against the quota; the temporary folder goes in any case.
-int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::string& name,
+[[nodiscard]] int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::string& name,
                         const std::string& part);
 
 // Midnight at the start of the d-th day after today (d >= 1), plus the

@@ -37,7 +37,7 @@ QuotaReadOutcome ReadQuotaRecord(Platform& platform, const std::string& path, Qu
     if (!file->Read(bytes + have, kRecordSize - have, got) || got == 0) break;
     have += got;
   }
-  file->Close();
+  file.reset();  // only read: its close says nothing more
   if (have < kRecordSize) return QuotaReadOutcome::Short;
   record.year = GetInt32(bytes);
   record.day = bytes[4];

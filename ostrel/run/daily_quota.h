@@ -28,7 +28,7 @@ bool QuotaCountsInRange(const QuotaRecord& record);
 
 // The record as send.bin holds it. A file that ends (or can't be read)
 // before 14 bytes holds no record.
-QuotaReadOutcome ReadQuotaRecord(Platform& platform, const std::string& path, QuotaRecord& record);
+[[nodiscard]] QuotaReadOutcome ReadQuotaRecord(Platform& platform, const std::string& path, QuotaRecord& record);
 
 // The record as a run that starts on `today` takes it: one of another day
 // moves one day's allowance from waiting to sent, however many days have

@@ -55,8 +55,9 @@ void FindMailFolders(RunContext& run) {
 }
 
 void OpenDebugLog(RunContext& run, const StationLock& lock, const std::vector<std::string>& startLines) {
-  if (!run.settings.debug) return;
-  run.debugLog.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
+  // A debug log that can't be opened costs the run its lines, nothing else.
+  if (!run.settings.debug || !run.debugLog.Open(run.Os(), run.env.serverFolder + "\\Ostrel.log", FileMode::Append))
+    return;
   const std::string word2 = run.commandWords.size() > 1 ? run.commandWords[1] : std::string();
   DebugLog(run, "********Start of DEBUG Info**********\n");
   DebugLog(run, Format("$MYCALL - %s\n command line - %s %s\n", run.env.ownCall.c_str(),

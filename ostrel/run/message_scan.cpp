@@ -102,7 +102,7 @@ bool Dispatch(RunContext& run, Marker marker, const std::string& name) {
 
 void FileAwayMessage(RunContext& run, const std::string& name) {
   if (run.settings.archiveSevenPlus) {
-    MoveMessage(run, run.MessagePath(), name);
+    if (!MoveMessage(run, run.MessagePath(), name)) return;  // it stays; the debug log says why
   } else if (run.Os().Exists(run.MessagePath()) && !run.Os().Delete(run.MessagePath())) {
     DebugLog(run, "Couldn't delete " + run.MessagePath() + "\n");
   }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/placed_file.h"
 #include "common/text_util.h"
@@ -26,15 +27,17 @@ std::string ArchiveName(const std::string& name, int number) {
 bool MoveMessage(RunContext& run, const std::string& messagePath, const std::string& name) {
   SetStatusLabel(run, "Move Message");
   const std::string folder = run.env.hostRoot + "\\archive\\7plus";
-  if (!run.Os().Exists(folder)) {
-    run.Os().CreateFolder(run.env.hostRoot + "\\archive");
-    run.Os().CreateFolder(folder);
-  }
+  const std::string archive = run.env.hostRoot + "\\archive";
+  // Without the folder the copy can't be put in place.
+  const bool folderThere = run.Os().Exists(folder) || ((run.Os().Exists(archive) || run.Os().CreateFolder(archive)) &&
+                                                       run.Os().CreateFolder(folder));
   PlacedFile copy;
   const auto failed = [&](const std::string& why) {
-    DebugLog(run, "Couldn't copy " + messagePath + " into " + folder + " (" + why + "): the message stays where it is\n");
+    DebugLog(run, "Couldn't copy " + messagePath + " into " + folder + " (" + why + "): the message stays where it is\n" +
+                      ReasonLine());
     return false;
   };
+  if (!folderThere) return failed("it can't be put in place");
   if (!copy.Begin(run)) return failed("no work file");
   int number = 0;
   if (copy.Replayed()) {

@@ -9,4 +9,4 @@
 // that name is taken, the next free one: FILE_1.7PL, FILE_2.7PL ...) and
 // deletes it, only once the copy is complete. Missing archive folders are
 // created. False (and the message left in place) when the copy fails.
-bool MoveMessage(RunContext& run, const std::string& messagePath, const std::string& name);
+[[nodiscard]] bool MoveMessage(RunContext& run, const std::string& messagePath, const std::string& name);

@@ -33,5 +33,5 @@ enum class SettingsOutcome { Read, Missing, WrongVersion };
 // Reads Ostrel.ini in the server folder. The caller tells the operator
 // about a missing file or a wrong version (the section boxes of the settings
 // reader show from here).
-SettingsOutcome ReadOstrelSettings(Platform& platform, const std::string& serverFolder,
+[[nodiscard]] SettingsOutcome ReadOstrelSettings(Platform& platform, const std::string& serverFolder,
                                    OstrelSettings& settings);

@@ -11,7 +11,8 @@ void RunContext::Log(const std::string& text) { DebugLog(*this, text); }
 void ReopenDebugLog(RunContext& run) {
   if (!run.debugLog.IsOpen()) return;
   run.debugLog.Close();
-  run.debugLog.Open(*run.platform, run.env.serverFolder + "\\Ostrel.log", FileMode::Append);
+  // One that can't be opened again costs the run its later lines.
+  if (!run.debugLog.Open(*run.platform, run.env.serverFolder + "\\Ostrel.log", FileMode::Append)) return;
 }
 
 int CallEngine(RunContext& run, const std::string& commandLine) {

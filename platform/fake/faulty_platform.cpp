@@ -1,5 +1,8 @@
 #include "platform/fake/faulty_platform.h"
 
+#include <cerrno>
+
+#include "platform/failure_reason.h"
 #include "platform/wildcard.h"
 
 namespace {
@@ -21,6 +24,19 @@ const char* NameOf(FaultyPlatform::Op op) {
   return "?";
 }
 
+// What the system would say of each fault: a full disk for a write, a
+// refused right for a change, a broken disk for a read, a sync or a close.
+int ErrorOf(FaultyPlatform::Op op) {
+  switch (op) {
+    case FaultyPlatform::Op::Write: return ENOSPC;
+    case FaultyPlatform::Op::Read:
+    case FaultyPlatform::Op::Close:
+    case FaultyPlatform::Op::Sync: return EIO;
+    case FaultyPlatform::Op::ChangeFolder: return ENOENT;
+    default: return EACCES;
+  }
+}
+
 class FaultyFile : public File {
  public:
   FaultyFile(FaultyPlatform& platform, std::unique_ptr<File> inner, std::string path)
@@ -35,8 +51,9 @@ class FaultyFile : public File {
   }
   bool Write(const void* buffer, std::size_t n) override {
     if (full_ || platform_.Strikes(FaultyPlatform::Op::Write, path_)) {
-      if (!full_) inner_->Write(buffer, n / 2);
+      if (!full_) (void)inner_->Write(buffer, n / 2);  // half of it, as a filling disk takes
       full_ = true;
+      NoteFailureReason(ErrnoReason(ENOSPC));
       return false;
     }
     return inner_->Write(buffer, n);
@@ -45,7 +62,7 @@ class FaultyFile : public File {
   std::int64_t Tell() override { return inner_->Tell(); }
   std::int64_t Size() override { return inner_->Size(); }
   bool Close() override {
-    bool closed = inner_->Close();
+    const bool closed = inner_->Close();
     return !platform_.Strikes(FaultyPlatform::Op::Close, path_) && closed;
   }
   bool Sync() override { return !platform_.Strikes(FaultyPlatform::Op::Sync, path_) && inner_->Sync(); }
@@ -66,7 +83,10 @@ bool FaultyPlatform::Strikes(Op op, const std::string& path) {
     ++armed.seen;
     if (armed.fault.nth == 0 || armed.seen == armed.fault.nth) strikes = true;
   }
-  if (strikes) struck.push_back(std::string(NameOf(op)) + " " + path);
+  if (strikes) {
+    struck.push_back(std::string(NameOf(op)) + " " + path);
+    NoteFailureReason(ErrnoReason(ErrorOf(op)));
+  }
   return strikes;
 }
 

@@ -51,7 +51,11 @@ class FaultyPlatform : public ForwardingPlatform {
   bool SetCurrentDrive(char letter) override;
 
   // True when a fault of this operation strikes the call on `path` (and
-  // records it). Used by the files this platform hands out.
+  // records it, and notes the system's words for it as the failure's
+  // reason: "No space left on device" for a write, "Permission denied" for
+  // a refused change, "Input/output error" for a read, a sync or a close,
+  // "No such file or directory" for a change of folder). Used by the files
+  // this platform hands out.
   bool Strikes(Op op, const std::string& path);
 
  private:

@@ -5,17 +5,32 @@
 
 #include <cerrno>
 
+#include "platform/failure_reason.h"
+
+namespace {
+
+// Notes why the call failed (errno) and returns false.
+bool Failed() {
+  NoteFailureReason(ErrnoReason(errno));
+  return false;
+}
+
+}  // namespace
+
 PosixFile::~PosixFile() {
   if (fd_ >= 0) close(fd_);
 }
 
 bool PosixFile::Close() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    NoteFailureReason(ErrnoReason(EBADF));
+    return false;
+  }
   // Never retried: on Linux the descriptor is gone even when close fails,
   // and a retry could close another file's.
   int result = close(fd_);
   fd_ = -1;
-  return result == 0;
+  return result == 0 || Failed();
 }
 
 bool PosixFile::Read(void* buffer, std::size_t n, std::size_t& got) {
@@ -24,7 +39,7 @@ bool PosixFile::Read(void* buffer, std::size_t n, std::size_t& got) {
   while (got < n) {
     ssize_t part = read(fd_, out + got, n - got);
     if (part < 0 && errno == EINTR) continue;
-    if (part < 0) return false;
+    if (part < 0) return Failed();
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
@@ -37,14 +52,22 @@ bool PosixFile::Write(const void* buffer, std::size_t n) {
   while (done < n) {
     ssize_t put = write(fd_, in + done, n - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put < 0) return Failed();
+    if (put == 0) {
+      NoteFailureReason(ErrnoReason(ENOSPC));  // nothing taken, no error given: the disk is full
+      return false;
+    }
     done += static_cast<std::size_t>(put);
   }
   return true;
 }
 
 bool PosixFile::Seek(std::int64_t position) {
-  return position >= 0 && lseek(fd_, static_cast<off_t>(position), SEEK_SET) == position;
+  if (position < 0) {
+    NoteFailureReason(ErrnoReason(EINVAL));
+    return false;
+  }
+  return lseek(fd_, static_cast<off_t>(position), SEEK_SET) == position || Failed();
 }
 
 std::int64_t PosixFile::Tell() { return lseek(fd_, 0, SEEK_CUR); }
@@ -60,5 +83,5 @@ bool PosixFile::Sync() {
   do {
     result = fsync(fd_);
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return result == 0 || Failed();
 }

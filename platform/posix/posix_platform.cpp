@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/ascii.h"
+#include "platform/failure_reason.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/profile.h"
 #include "platform/wildcard.h"
@@ -29,6 +30,13 @@ void SplitNative(const std::string& native, std::string& folder, std::string& na
   name = native.substr(slash + 1);
 }
 
+// Notes why a call failed and returns false: `error` (errno) as the system
+// words it.
+bool Failed(int error) {
+  NoteFailureReason(ErrnoReason(error));
+  return false;
+}
+
 // The lock of a lock file: an flock on an open descriptor, released when
 // the descriptor is closed or the process ends.
 class PosixFileLock : public FileLock {
@@ -39,15 +47,22 @@ class PosixFileLock : public FileLock {
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
   bool Describe(const std::string& holder) override {
-    if (ftruncate(fd_, 0) != 0) return false;
-    return pwrite(fd_, holder.data(), holder.size(), 0) == static_cast<ssize_t>(holder.size());
+    if (ftruncate(fd_, 0) != 0) return Failed(errno);
+    const ssize_t put = pwrite(fd_, holder.data(), holder.size(), 0);
+    if (put < 0) return Failed(errno);
+    return put == static_cast<ssize_t>(holder.size()) || Failed(ENOSPC);
   }
 
  private:
   int fd_;
 };
 
-std::string SystemReason(int error) { return std::strerror(error); }
+// Why a host path did not lead to what a call needs: no such file or
+// folder, or a folder where a file was wanted (or the other way round).
+int PathError(bool found, bool isFolder, bool wantFolder) {
+  if (!found) return ENOENT;
+  return wantFolder ? (isFolder ? 0 : ENOTDIR) : (isFolder ? EISDIR : 0);
+}
 
 }  // namespace
 
@@ -141,7 +156,14 @@ std::unique_ptr<StartedProgram> PosixPlatform::StartHidden(const std::string& pr
                                                            const std::vector<std::string>& arguments) {
   struct stat info {};
   auto native = paths_.ResolveExisting(program, &info);
-  if (!native || !S_ISREG(info.st_mode) || access(native->c_str(), X_OK) != 0) return nullptr;
+  if (!native || !S_ISREG(info.st_mode)) {
+    Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), false));
+    return nullptr;
+  }
+  if (access(native->c_str(), X_OK) != 0) {
+    Failed(errno);
+    return nullptr;
+  }
 
   // Everything the child needs is prepared here: after fork() it calls only
   // async-signal-safe functions.
@@ -154,10 +176,14 @@ std::unique_ptr<StartedProgram> PosixPlatform::StartHidden(const std::string& pr
   // The child reports a failed exec through this pipe; a successful exec
   // closes its end (close-on-exec) and the parent reads nothing.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    Failed(errno);
+    return nullptr;
+  }
 
   pid_t child = fork();
   if (child < 0) {
+    Failed(errno);
     close(report[0]);
     close(report[1]);
     return nullptr;
@@ -198,6 +224,7 @@ std::unique_ptr<StartedProgram> PosixPlatform::StartHidden(const std::string& pr
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    Failed(got > 0 ? error : errno);  // the exec's own reason
     return nullptr;
   }
   return std::make_unique<PosixStartedProgram>(child);
@@ -221,18 +248,30 @@ std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode
   if (mode == FileMode::Read || mode == FileMode::ReadWrite) {
     struct stat info {};
     auto native = paths_.ResolveExisting(path, &info);
-    if (!native || S_ISDIR(info.st_mode)) return nullptr;
+    if (!native || S_ISDIR(info.st_mode)) {
+      Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), false));
+      return nullptr;
+    }
     fd = open(native->c_str(), (mode == FileMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   } else {
     auto target = paths_.ResolveForCreate(path);
-    if (!target) return nullptr;
-    if (mode == FileMode::CreateNew && target->exists) return nullptr;
+    if (!target) {
+      Failed(ENOENT);
+      return nullptr;
+    }
+    if (mode == FileMode::CreateNew && target->exists) {
+      Failed(EEXIST);
+      return nullptr;
+    }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     flags |= mode == FileMode::Write ? O_TRUNC : mode == FileMode::Append ? O_APPEND : O_EXCL;
     fd = open(target->native.c_str(), flags, 0666);
     if (fd >= 0 && !target->exists) paths_.Forget(target->folder);
   }
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    Failed(errno);
+    return nullptr;
+  }
   return std::make_unique<PosixFile>(fd);
 }
 
@@ -243,7 +282,8 @@ bool PosixPlatform::Exists(const std::string& path) {
 bool PosixPlatform::Delete(const std::string& path) {
   struct stat info {};
   auto native = paths_.ResolveExisting(path, &info);
-  if (!native || S_ISDIR(info.st_mode) || unlink(native->c_str()) != 0) return false;
+  if (!native || S_ISDIR(info.st_mode)) return Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), false));
+  if (unlink(native->c_str()) != 0) return Failed(errno);
   std::string folder, name;
   SplitNative(*native, folder, name);
   paths_.Forget(folder);
@@ -253,9 +293,10 @@ bool PosixPlatform::Delete(const std::string& path) {
 bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
   struct stat info {};
   auto source = paths_.ResolveExisting(from, &info);
-  if (!source || S_ISDIR(info.st_mode)) return false;
+  if (!source || S_ISDIR(info.st_mode)) return Failed(PathError(source.has_value(), S_ISDIR(info.st_mode), false));
   auto target = paths_.ResolveForCreate(to);
-  if (!target || rename(source->c_str(), target->native.c_str()) != 0) return false;
+  if (!target) return Failed(ENOENT);
+  if (rename(source->c_str(), target->native.c_str()) != 0) return Failed(errno);
   std::string folder, name;
   SplitNative(*source, folder, name);
   paths_.Forget(folder);
@@ -266,9 +307,15 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
 PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string& to) {
   struct stat info {};
   auto source = paths_.ResolveExisting(from, &info);
-  if (!source || S_ISDIR(info.st_mode)) return PlaceOutcome::Failed;
+  if (!source || S_ISDIR(info.st_mode)) {
+    Failed(PathError(source.has_value(), S_ISDIR(info.st_mode), false));
+    return PlaceOutcome::Failed;
+  }
   auto target = paths_.ResolveForCreate(to);
-  if (!target) return PlaceOutcome::Failed;
+  if (!target) {
+    Failed(ENOENT);
+    return PlaceOutcome::Failed;
+  }
   if (target->exists) return PlaceOutcome::Taken;
   int result = renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->native.c_str(), RENAME_NOREPLACE);
   if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
@@ -282,7 +329,9 @@ PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string&
   paths_.Forget(folder);
   paths_.Forget(target->folder);
   if (result == 0) return PlaceOutcome::Placed;
-  return error == EEXIST ? PlaceOutcome::Taken : PlaceOutcome::Failed;
+  if (error == EEXIST) return PlaceOutcome::Taken;
+  Failed(error);
+  return PlaceOutcome::Failed;
 }
 
 bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
@@ -301,7 +350,8 @@ LockAttempt PosixPlatform::TryLock(const std::string& path) {
   // Close-on-exec: a program started later must not inherit the lock.
   int fd = open(target->native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    attempt.why = target->native + " can't be opened for writing: " + SystemReason(errno);
+    Failed(errno);
+    attempt.why = target->native + " can't be opened for writing: " + LastFailureReason();
     return attempt;
   }
   if (!target->exists) paths_.Forget(target->folder);
@@ -315,7 +365,8 @@ LockAttempt PosixPlatform::TryLock(const std::string& path) {
     if (error == EWOULDBLOCK) {
       attempt.state = LockAttempt::State::Busy;
     } else {
-      attempt.why = target->native + " can't be locked: " + SystemReason(error);
+      Failed(error);
+      attempt.why = target->native + " can't be locked: " + LastFailureReason();
     }
     return attempt;
   }
@@ -326,7 +377,9 @@ LockAttempt PosixPlatform::TryLock(const std::string& path) {
 
 bool PosixPlatform::CreateFolder(const std::string& path) {
   auto target = paths_.ResolveForCreate(path);
-  if (!target || target->exists || mkdir(target->native.c_str(), 0777) != 0) return false;
+  if (!target) return Failed(ENOENT);
+  if (target->exists) return Failed(EEXIST);
+  if (mkdir(target->native.c_str(), 0777) != 0) return Failed(errno);
   paths_.Forget(target->folder);
   return true;
 }
@@ -342,10 +395,12 @@ bool PosixPlatform::CanWriteIn(const std::string& folder) {
 
 bool PosixPlatform::RemoveFolder(const std::string& path) {
   auto location = paths_.Parse(path);
-  if (!location || location->parts.empty()) return false;  // never a drive's root
+  if (!location) return Failed(ENOENT);
+  if (location->parts.empty()) return Failed(EBUSY);  // never a drive's root
   struct stat info {};
   auto native = paths_.ResolveExisting(*location, &info);
-  if (!native || !S_ISDIR(info.st_mode) || rmdir(native->c_str()) != 0) return false;
+  if (!native || !S_ISDIR(info.st_mode)) return Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), true));
+  if (rmdir(native->c_str()) != 0) return Failed(errno);
   std::string folder, name;
   SplitNative(*native, folder, name);
   paths_.Forget(folder);
@@ -389,10 +444,11 @@ std::string PosixPlatform::CurrentFolder() { return HostPaths::HostOf(paths_.Cur
 
 bool PosixPlatform::SetCurrentFolder(const std::string& path) {
   auto location = paths_.Parse(path);
-  if (!location) return false;
+  if (!location) return Failed(ENOENT);
   struct stat info {};
   auto native = paths_.ResolveExisting(*location, &info);
-  if (!native || !S_ISDIR(info.st_mode) || chdir(native->c_str()) != 0) return false;
+  if (!native || !S_ISDIR(info.st_mode)) return Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), true));
+  if (chdir(native->c_str()) != 0) return Failed(errno);
   paths_.SetCurrent(*location);
   return true;
 }
@@ -400,7 +456,7 @@ bool PosixPlatform::SetCurrentFolder(const std::string& path) {
 char PosixPlatform::CurrentDrive() { return paths_.CurrentDrive(); }
 
 bool PosixPlatform::SetCurrentDrive(char letter) {
-  if (!paths_.IsMapped(letter)) return false;
+  if (!paths_.IsMapped(letter)) return Failed(ENOENT);
   // "X:" names the folder the drive had last.
   return SetCurrentFolder(std::string(1, letter) + ":");
 }

@@ -2,10 +2,28 @@
 
 #include <algorithm>
 
+#include "platform/failure_reason.h"
+
 namespace {
 // ReadFile and WriteFile take a DWORD count; larger requests go in pieces.
 constexpr std::size_t kMaxChunk = 1u << 30;
 }  // namespace
+
+std::string SystemReason(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = length && text ? std::string(text, length) : "system error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+  return reason;
+}
+
+bool Win32Failed() {
+  NoteFailureReason(SystemReason(GetLastError()));
+  return false;
+}
 
 Win32File::~Win32File() {
   if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
@@ -13,7 +31,7 @@ Win32File::~Win32File() {
 
 bool Win32File::Close() {
   if (handle_ == INVALID_HANDLE_VALUE) return false;
-  const bool closed = CloseHandle(handle_) != 0;
+  const bool closed = CloseHandle(handle_) != 0 || Win32Failed();
   handle_ = INVALID_HANDLE_VALUE;
   return closed;
 }
@@ -24,7 +42,7 @@ bool Win32File::Read(void* buffer, std::size_t n, std::size_t& got) {
   while (got < n) {
     DWORD part = 0;
     const DWORD want = static_cast<DWORD>(std::min(n - got, kMaxChunk));
-    if (!ReadFile(handle_, out + got, want, &part, nullptr)) return false;
+    if (!ReadFile(handle_, out + got, want, &part, nullptr)) return Win32Failed();
     if (part == 0) break;  // the end of the file
     got += part;
   }
@@ -34,14 +52,18 @@ bool Win32File::Read(void* buffer, std::size_t n, std::size_t& got) {
 bool Win32File::Write(const void* buffer, std::size_t n) {
   if (append_) {
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return false;
+    if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return Win32Failed();
   }
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
-    if (!WriteFile(handle_, in + done, want, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(handle_, in + done, want, &put, nullptr)) return Win32Failed();
+    if (put == 0) {
+      NoteFailureReason(SystemReason(ERROR_DISK_FULL));  // nothing taken, no error given
+      return false;
+    }
     done += put;
   }
   return true;
@@ -51,7 +73,7 @@ bool Win32File::Seek(std::int64_t position) {
   if (position < 0) return false;
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+  return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0 || Win32Failed();
 }
 
 std::int64_t Win32File::Tell() {
@@ -66,4 +88,4 @@ std::int64_t Win32File::Size() {
   return size.QuadPart;
 }
 
-bool Win32File::Sync() { return FlushFileBuffers(handle_) != 0; }
+bool Win32File::Sync() { return FlushFileBuffers(handle_) != 0 || Win32Failed(); }

@@ -3,7 +3,15 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/platform.h"
+
+// The system's words for a GetLastError value (FormatMessage), without
+// the line end and full stop it ends with.
+std::string SystemReason(DWORD error);
+// Notes GetLastError's reason (see platform/failure_reason.h); false.
+bool Win32Failed();
 
 class Win32File : public File {
  public:

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include "platform/ascii.h"
+#include "platform/failure_reason.h"
 #include "platform/wildcard.h"
 
 #include <algorithm>
@@ -113,25 +114,15 @@ class Win32FileLock : public FileLock {
   bool Describe(const std::string& holder) override {
     LARGE_INTEGER zero{};
     DWORD put = 0;
-    return SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN) && SetEndOfFile(handle_) &&
-           WriteFile(handle_, holder.data(), static_cast<DWORD>(holder.size()), &put, nullptr) &&
-           put == holder.size();
+    return (SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN) && SetEndOfFile(handle_) &&
+            WriteFile(handle_, holder.data(), static_cast<DWORD>(holder.size()), &put, nullptr) &&
+            put == holder.size()) ||
+           Win32Failed();
   }
 
  private:
   HANDLE handle_;
 };
-
-std::string SystemReason(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length && text ? std::string(text, length) : "system error " + std::to_string(error);
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
-  return reason;
-}
 
 // The identity of an existing file; false when it can't be opened.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -197,8 +188,10 @@ std::unique_ptr<StartedProgram> Win32Platform::StartHidden(const std::string& pr
   PROCESS_INFORMATION process{};
   // CreateProcessA may write into the command line, so it gets its own copy.
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
+                      &startup, &process)) {
+    Win32Failed();
     return nullptr;
+  }
   CloseHandle(process.hThread);
   return std::make_unique<Win32StartedProgram>(process.hProcess);
 }
@@ -250,7 +243,10 @@ std::unique_ptr<File> Win32Platform::Open(const std::string& path, FileMode mode
   HANDLE handle =
       CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    Win32Failed();
+    return nullptr;
+  }
   return std::make_unique<Win32File>(handle, mode == FileMode::Append);
 }
 
@@ -258,16 +254,18 @@ bool Win32Platform::Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool Win32Platform::Delete(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool Win32Platform::Delete(const std::string& path) { return DeleteFileA(path.c_str()) != 0 || Win32Failed(); }
 
 bool Win32Platform::Rename(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 || Win32Failed();
 }
 
 PlaceOutcome Win32Platform::PlaceNew(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), 0)) return PlaceOutcome::Placed;
   const DWORD error = GetLastError();
-  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? PlaceOutcome::Taken : PlaceOutcome::Failed;
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return PlaceOutcome::Taken;
+  NoteFailureReason(SystemReason(error));
+  return PlaceOutcome::Failed;
 }
 
 bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
@@ -287,6 +285,7 @@ LockAttempt Win32Platform::TryLock(const std::string& path) {
     if (error == ERROR_SHARING_VIOLATION) {
       attempt.state = LockAttempt::State::Busy;
     } else {
+      NoteFailureReason(SystemReason(error));
       attempt.why = path + " can't be opened for writing: " + SystemReason(error);
     }
     return attempt;
@@ -299,6 +298,7 @@ LockAttempt Win32Platform::TryLock(const std::string& path) {
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
       attempt.state = LockAttempt::State::Busy;
     } else {
+      NoteFailureReason(SystemReason(error));
       attempt.why = path + " can't be locked: " + SystemReason(error);
     }
     return attempt;
@@ -309,7 +309,7 @@ LockAttempt Win32Platform::TryLock(const std::string& path) {
 }
 
 bool Win32Platform::CreateFolder(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return CreateDirectoryA(path.c_str(), nullptr) != 0 || Win32Failed();
 }
 
 bool Win32Platform::CanWriteIn(const std::string& folder) {
@@ -327,7 +327,7 @@ bool Win32Platform::CanWriteIn(const std::string& folder) {
 }
 
 bool Win32Platform::RemoveFolder(const std::string& path) {
-  return RemoveDirectoryA(path.c_str()) != 0;
+  return RemoveDirectoryA(path.c_str()) != 0 || Win32Failed();
 }
 
 std::vector<FolderEntry> Win32Platform::ListFolder(const std::string& folder,
@@ -378,7 +378,7 @@ std::string Win32Platform::NativePath(const std::string& hostPath) {
 std::string Win32Platform::CurrentFolder() { return CurrentDirectory(); }
 
 bool Win32Platform::SetCurrentFolder(const std::string& path) {
-  if (!SetCurrentDirectoryA(path.c_str())) return false;
+  if (!SetCurrentDirectoryA(path.c_str())) return Win32Failed();
   // The hidden variable "=X:" holds drive X's folder for a later "X:".
   const std::string now = CurrentDirectory();
   if (now.size() >= 2 && now[1] == ':') {

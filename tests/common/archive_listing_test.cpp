@@ -11,8 +11,8 @@ class ListingTest : public ::testing::Test {
  protected:
   ListingTest() {
     tree.MakeFolder("srv");
-    note.Open(platform, "C:\\note.txt", FileMode::Write);
-    log.Open(platform, "C:\\log.txt", FileMode::Write);
+    EXPECT_TRUE(note.Open(platform, "C:\\note.txt", FileMode::Write));
+    EXPECT_TRUE(log.Open(platform, "C:\\log.txt", FileMode::Write));
   }
   std::string Note() {
     note.Close();
@@ -62,7 +62,7 @@ TEST_F(ListingTest, RowsFromCompleteLinesOnly) {
   };
   for (const Case& c : cases) {
     tree.WriteFile("srv/arvet.rep", c.report);
-    note.Open(platform, "C:\\note.txt", FileMode::Write);
+    ASSERT_TRUE(note.Open(platform, "C:\\note.txt", FileMode::Write));
     DoZip(run, "C:\\srv", "TEST.ZIP", nullptr, note);
     EXPECT_EQ(Note(), kHeading + c.rows) << c.report;
   }
@@ -101,7 +101,7 @@ TEST_F(ListingTest, WaitsAreBounded) {
   // A report that stays empty: ten short waits, no listing, no log line.
   platform.sleeps.clear();
   tree.WriteFile("srv/arvet.rep", "");
-  note.Open(platform, "C:\\note.txt", FileMode::Write);
+  ASSERT_TRUE(note.Open(platform, "C:\\note.txt", FileMode::Write));
   DoZip(run, "C:\\srv", "TEST.ZIP", nullptr, note);
   EXPECT_EQ(platform.sleeps, std::vector<int>(10, 100));
   EXPECT_EQ(Note(), "");
@@ -134,7 +134,7 @@ TEST_F(ListingTest, CheckerStillRunningIsEndedBeforeTheNextListing) {
     tree.WriteFile("srv/arvet.rep", "OK\r\nsecond.txt,d,t,1,2,\r\n");
     return true;
   };
-  note.Open(platform, "C:\\note.txt", FileMode::Write);
+  ASSERT_TRUE(note.Open(platform, "C:\\note.txt", FileMode::Write));
   ListArchive(run, Check("SECOND.ZIP"), note);
   const std::string listing = Note();
   EXPECT_NE(listing.find("second.txt"), std::string::npos) << listing;

@@ -142,7 +142,7 @@ TEST_F(DriverTest, ARunWaitsForTheStationAsLongAsItIsHeld) {
   {
     LockAttempt held = platform.TryLock("C:\\KESTRUM\\servers.lck");
     ASSERT_EQ(held.state, LockAttempt::State::Held);
-    held.lock->Describe("tamsel since 14:06:00 for C:\\KESTRUM\\mail\\bulls\\b.txt\n");
+    ASSERT_TRUE(held.lock->Describe("tamsel since 14:06:00 for C:\\KESTRUM\\mail\\bulls\\b.txt\n"));
     platform.onSleep = [&](int) {
       if (platform.sleeps.size() == 1300) held.lock.reset();  // the other run ends after 130 s
     };

@@ -146,7 +146,7 @@ TEST_F(FileServiceTest, TextsAreCutAfterTheLineThatReachesEachPart) {
     ClearSent();
     RunContext run(platform, engine);
     Prepare(run);
-    DoSendText(run, "C:\\KESTRUM\\T.TXT");
+    EXPECT_EQ(DoSendText(run, "C:\\KESTRUM\\T.TXT"), RequestResult::Sent);
     const std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), c.subjects.size()) << c.subjects[0];
     std::string carried;
@@ -171,7 +171,7 @@ TEST_F(FileServiceTest, TextsAreCutAfterTheLineThatReachesEachPart) {
   ClearSent();
   RunContext run(platform, engine);
   Prepare(run);
-  DoSendText(run, "C:\\KESTRUM\\T.TXT");
+  EXPECT_EQ(DoSendText(run, "C:\\KESTRUM\\T.TXT"), RequestResult::Sent);
   const std::vector<std::string> sent = Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_NE(Carried(sent[0]).find("line 00033"), std::string::npos);
@@ -186,7 +186,7 @@ TEST_F(FileServiceTest, PartSizeOfZeroOrLessSendsTheTextWhole) {
     ClearSent();
     RunContext run(platform, engine);
     Prepare(run, size);
-    DoSendText(run, "C:\\KESTRUM\\T.TXT");
+    EXPECT_EQ(DoSendText(run, "C:\\KESTRUM\\T.TXT"), RequestResult::Sent);
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Carried(Sent()[0]), Lf(Lines(200, 60)));
     ClearSent();
@@ -262,7 +262,7 @@ TEST_F(FileServiceTest, NamesOneSecondOrOneMinuteOn) {
   DoSendDir(run);
   EXPECT_TRUE(Has("mail/send/" + HexName(kNow + 1) + ".txt"));
   run.lastUsedHexTime = kNow;
-  DoSendText(run, "C:\\KESTRUM\\T.TXT");
+  EXPECT_EQ(DoSendText(run, "C:\\KESTRUM\\T.TXT"), RequestResult::Sent);
   EXPECT_TRUE(Has("mail/send/" + HexName(kNow + 60) + ".txt"));
 }
 
@@ -276,7 +276,7 @@ TEST_F(FileServiceTest, APartThatCantBeWrittenEndsTheText) {
     faulty.Add({FaultyPlatform::Op::Place, "*\\mail\\send\\*", failing});
     RunContext run(faulty, engine);
     Prepare(run);
-    DoSendText(run, "C:\\KESTRUM\\T.TXT");
+    EXPECT_EQ(DoSendText(run, "C:\\KESTRUM\\T.TXT"), RequestResult::NotSent);
     const std::vector<std::string> sent = Sent();
     EXPECT_EQ(static_cast<int>(sent.size()), failing - 1);
     EXPECT_EQ(run.idsUsed, failing - 1);

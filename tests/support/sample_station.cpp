@@ -64,8 +64,9 @@ bool PrepareOstrelRun(RunContext& run) {
   run.commandWords = {kMessagePath, "KR0041"};
   run.header = {"N0CALL", "N1ABC", "N9XYZ.#NE", "Hello"};
   run.bid = "KR0041";
-  run.Os().CreateFolder("C:\\KESTRUM\\servers\\work");
-  run.record.UseFolder(run.Os(), "C:\\KESTRUM\\servers\\work");
+  const std::string work = "C:\\KESTRUM\\servers\\work";
+  if (!run.Os().CreateFolder(work) && !run.Os().Exists(work)) return false;
+  run.record.UseFolder(run.Os(), work);
   OpenLanguageFile(run);
   return true;
 }

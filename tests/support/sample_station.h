@@ -41,7 +41,7 @@ void LaySampleStation(const std::string& root);
 // Fills a run as Ostrel's driver has it once it has read the header of a
 // message from N1ABC (at N9XYZ.#NE) to N0CALL on the sample station (drive
 // C): folders, the work folder, settings, the language file, the id KR0041.
-// False when Ostrel.ini can't be read.
+// False when Ostrel.ini can't be read or the work folder can't be made.
 bool PrepareOstrelRun(RunContext& run);
 
 }  // namespace sample_station
