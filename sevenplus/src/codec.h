@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "../check_values.h"
+
 namespace sevenplus {
 
 constexpr int kDataBytes = 62;   // original bytes carried by one code line
@@ -35,9 +37,7 @@ bool CheckCodeLine(std::string_view line, unsigned* lineNo);
 // Unpacks the 64 data characters of a sound line into 62 bytes.
 void DecodeCodeLine(std::string_view line, unsigned char* out);
 
-// Marked lines end in 0xB0 0xB1 0xB2, a flag, the mini-CRC and CRC-15.
-// `line` must hold 69 characters; positions 0..61 are filled in already.
-void FinishMarkedLine(char* line, unsigned char flag);
+// FinishMarkedLine (check_values.h) ends a marked line.
 // True when the line holds the marker pair and a matching mini-CRC.
 bool MiniCrcValid(std::string_view line);
 bool HasMarker(std::string_view line);
@@ -63,7 +63,6 @@ bool CheckOrRepairCodeLine(std::string_view received, std::string& mended, Sound
 // Text CRC: feeds one chunk as the reader hands it over (at most 80
 // bytes, a line end stored as '\n'): all bytes but the last, then a '\n'.
 std::uint16_t TextCrcChunk(std::uint16_t reg, std::string_view chunk);
-// Feeds one written line (without terminator) as a reader would see it.
-std::uint16_t TextCrcLine(std::uint16_t reg, std::string_view line);
+// TextCrcLine (check_values.h) feeds one written line.
 
 }  // namespace sevenplus

@@ -35,7 +35,7 @@
 #include "e2e/program_runner.h"
 #include "file_name_rule.h"
 #include "platform/fake/temp_tree.h"
-#include "src/codec.h"
+#include "sevenplus/check_values.h"
 #include "station_fixture.h"
 
 namespace {
