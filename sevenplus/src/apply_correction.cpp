@@ -78,7 +78,7 @@ int Engine::RunCorrections(Pending& pending, const std::string& metaPath, const 
     // "7PLUS correction: NAME.EXT size linesPerPart [timestamp]"
     const std::string_view head = found ? Content(chunk) : std::string_view();
     const auto words = Words(head.substr(std::min<std::size_t>(head.size(), 17)));
-    long size = 0, linesPerPart = 0, timestamp = 0;
+    long size = 0, linesPerPart = 0;
     const bool same = found && words.size() >= 3 && ParseNumber(words[1], 10, size, 7) &&
                       ParseNumber(words[2], 16, linesPerPart, 3) &&
                       EqualIgnoringCase(std::string(words[0]), pending.name83) &&
@@ -88,10 +88,8 @@ int Engine::RunCorrections(Pending& pending, const std::string& metaPath, const 
       report_.Line("the correction file is not used.");
       continue;
     }
-    if (words.size() >= 4 && words[3].size() > 2 && words[3].front() == '[' && words[3].back() == ']')
-      ParseNumber(words[3].substr(1, words[3].size() - 2), 16, timestamp, 8);
-    if (timestamp && pending.timestamp && static_cast<std::uint32_t>(timestamp) != pending.timestamp &&
-        !options_.force) {
+    const std::uint32_t timestamp = words.size() >= 4 ? BracketedHex(words[3]) : 0;
+    if (timestamp && pending.timestamp && timestamp != pending.timestamp && !options_.force) {
       report_.Alert(Fmt("'%s' was made from a file with another timestamp than the metafile's.", path->c_str()));
       report_.Line("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
       return kTimestampDiffers;
@@ -145,7 +143,7 @@ int Engine::FinishCorrection(Pending& pending, const std::string& metaPath, cons
     report_.Line("The metafile and everything used for it were kept.");
     return kWriteError;
   }
-  if (auto index = os::FindFile("", base + ".7ix")) os::Remove(*index);
+  if (auto index = os::FindFile("", base + ".7ix")) os::RemoveBestEffort(*index);
   if (options_.kill) {
     report_.Line();
     DeleteAfterSuccess(folder, base, pending.geometry.parts);

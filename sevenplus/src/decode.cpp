@@ -109,7 +109,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   auto abandon = [&](int code) {
     if (meta) {
       meta.reset();
-      os::Remove(metaWork);
+      os::RemoveBestEffort(metaWork);
     }
     return code;
   };
@@ -134,7 +134,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     return abandon(kNotFound);
   };
 
-  for (int part = 1; metaOk && (part == 1 || part <= first.parts); ++part) {
+  for (int part = 1; metaOk && (part == 1 || part <= first.geometry.parts); ++part) {
     std::string path;
     if (part == 1) {
       path = *firstPart;
@@ -167,8 +167,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     }
     if (part == 1) {
       first = header;
-    } else if (header.parts != first.parts || !EqualIgnoringCase(header.name83, first.name83) ||
-               header.size != first.size || header.linesPerPart != first.linesPerPart) {
+    } else if (!header.SameFileAs(first)) {
       report_.Line(Fmt("The header line of '%s' belongs to another file. Stopped.", path.c_str()));
       return abandon(kBadHeader);
     }
@@ -184,7 +183,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     // a header naming another file, hence the same result code 5 (18 is
     // for a correction source that does not fit a waiting metafile).
     std::uint32_t partTimestamp = 0;
-    const bool partHasTimestamp = ReadStopTimestamp(in, header, partTimestamp);
+    const bool partHasTimestamp = ReadStopTimestamp(in, partTimestamp);
     if (haveTimestamp && partHasTimestamp && timestamp && partTimestamp && partTimestamp != timestamp) {
       report_.Alert(Fmt("'%s' belongs to another file: part %d carries another timestamp than the parts before it.",
                         path.c_str(), part));
@@ -197,7 +196,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     }
     if (part == 1) {
       pending.name83 = Lower(first.name83);
-      geometry.Set(first.size, first.linesPerPart, first.parts);
+      geometry = first.geometry;
       pending.missing.assign(static_cast<std::size_t>(geometry.totalLines), 0);
       // The long name if there is a usable one, else the header's name.
       // Neither is repeated in the report: it comes from the sender.
@@ -236,10 +235,10 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
     // still missing ends the call before the parts that wait are read, so
     // that a call costs the same however many of them wait. (Their headers
     // are then not looked at in this call; nothing is deleted either way.)
-    if (part == 1 && first.parts > 1) {
+    if (part == 1 && first.geometry.parts > 1) {
       std::set<std::string> present;
       for (const std::string& name : os::ListFiles(folder)) present.insert(Lower(name));
-      for (int later = 2; later <= first.parts; ++later)
+      for (int later = 2; later <= first.geometry.parts; ++later)
         if (!present.count(Lower(partName(later)))) return missingPart(later);
     }
 
@@ -273,7 +272,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   pending.timestamp = haveTimestamp ? timestamp : 0;
 
   if (!CloseSynced(meta, metaOk)) {
-    os::Remove(metaWork);
+    os::RemoveBestEffort(metaWork);
     report_.Alert("Writing the decoded data failed. Stopped.");
     report_.Line("Nothing was deleted.");
     return kWriteError;
@@ -281,20 +280,20 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   const long missing = pending.MissingCount();
   if (missing == 0) {
     if (os::FileSize(metaWork).value_or(-1) != geometry.size) {
-      os::Remove(metaWork);
+      os::RemoveBestEffort(metaWork);
       report_.Alert("The decoded data has the wrong length. Stopped.");
       return kWriteError;
     }
     // No index waits for this metafile: if it cannot become the decoded
     // file, it goes, and a later call starts again from the parts.
     if (!Deliver(metaWork, WrittenName(pending.longName), pending, "Decoding", false)) {
-      os::Remove(metaWork);
+      os::RemoveBestEffort(metaWork);
       report_.Line("Nothing was deleted.");
       return kWriteError;
     }
     if (options_.kill) {
       report_.Line();
-      for (const std::string& source : used) os::Remove(source);
+      for (const std::string& source : used) os::RemoveBestEffort(source);
       DeleteAfterSuccess(folder, base, 0);
     }
     return kOk;
@@ -303,14 +302,14 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   // The metafile first, then its index: a call cut short in between leaves
   // a metafile without an index, which the next call removes.
   if (!os::Rename(metaWork, OutputPath("", metaPath))) {
-    os::Remove(metaWork);
+    os::RemoveBestEffort(metaWork);
     report_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
     return kWriteError;
   }
   if (!SavePending(pending, base)) {
     // A metafile without its index could never be completed.
-    os::Remove(metaPath);
-    if (auto index = os::FindFile("", base + ".7ix")) os::Remove(*index);
+    os::RemoveBestEffort(metaPath);
+    if (auto index = os::FindFile("", base + ".7ix")) os::RemoveBestEffort(*index);
     return kWriteError;
   }
   report_.Line(Fmt("'%s' could not be decoded completely.", pending.longName.c_str()));
@@ -324,7 +323,7 @@ int Engine::Decode(const std::string& folder, const std::string& base, std::opti
   }
   if (options_.kill) {
     report_.Line();
-    for (const std::string& source : used) os::Remove(source);
+    for (const std::string& source : used) os::RemoveBestEffort(source);
     report_.Line("Removed the part files; the metafile holds everything that arrived.");
   }
   if (auto cor = os::FindFile(folder, base + ".cor")) {
@@ -377,8 +376,8 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
         report_.Line(Fmt("The header line of '%s' is damaged; no more parts are read.", path->c_str()));
         break;
       }
-      if (!EqualIgnoringCase(header.name83, pending.name83) || header.size != geometry.size ||
-          header.linesPerPart != geometry.linesPerPart || header.part != part) {
+      if (!EqualIgnoringCase(header.name83, pending.name83) || header.geometry.size != geometry.size ||
+          header.geometry.linesPerPart != geometry.linesPerPart || header.part != part) {
         report_.Line(Fmt("'%s' belongs to another file and is skipped.", path->c_str()));
         continue;
       }
@@ -386,7 +385,7 @@ int Engine::ContinuePending(const std::string& folder, const std::string& base) 
       // line. A part of another file is left in place, and nothing of it
       // reaches the metafile.
       std::uint32_t timestamp = 0;
-      if (ReadStopTimestamp(in, header, timestamp) && timestamp && pending.timestamp &&
+      if (ReadStopTimestamp(in, timestamp) && timestamp && pending.timestamp &&
           timestamp != pending.timestamp && !options_.force) {
         report_.Alert(Fmt("'%s' belongs to another file: it carries another timestamp than the metafile. Stopped.",
                           path->c_str()));

@@ -125,7 +125,7 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
     // A part that cannot be finished is removed, not left cut short.
     auto drop = [&] {
       partFile.reset();
-      os::Remove(workPath);
+      os::RemoveBestEffort(workPath);
     };
     const std::int64_t start = static_cast<std::int64_t>(part - 1) * linesPerPart * kDataBytes;
     if (std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0) {
@@ -161,7 +161,7 @@ int Engine::Encode(const std::string& input, const std::string& outArg) {
     const bool written = std::fwrite(partText.data(), 1, partText.size(), partFile.get()) == partText.size();
     const bool closed = std::fclose(partFile.release()) == 0;
     if (!written || !closed || !os::Rename(workPath, outPath)) {
-      os::Remove(workPath);
+      os::RemoveBestEffort(workPath);
       report_.Line();
       report_.Alert(Fmt("Writing '%s' failed; it was removed. Stopped.", outPath.c_str()));
       return kWriteError;

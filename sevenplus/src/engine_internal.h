@@ -52,23 +52,27 @@ class Report {
  public:
   // Reports into 7plus.out (toFile; an earlier one is removed) or to
   // standard output; false if 7plus.out cannot be written.
-  bool Start(bool toFile);
+  [[nodiscard]] bool Start(bool toFile);
   void Line(std::string_view text = {});
   // A line that starts with a bell, for failures an operator should notice.
   void Alert(std::string_view text);
   void Section(std::string_view title);
   // Adds a success line and puts 7plus.out in place with it at once, before
   // the file it names gets its name: false if it did not land.
-  bool Success(std::string_view text);
+  [[nodiscard]] bool Success(std::string_view text);
   // Takes the last success line back (the file it names could not be
   // given its name) and puts 7plus.out in place without it.
   void Retract();
-  // Puts 7plus.out in place as it stands; false if it did not land.
-  bool Finish();
+  // Puts 7plus.out in place as it stands, at the end of a call. The call's
+  // result code goes back to the caller whether it lands or not: a report
+  // that does not land leaves the one last put in place (with the success
+  // line, if there was one), or none, as the one of an earlier call was
+  // removed at the start.
+  void Finish();
 
  private:
   void Raw(std::string_view text);
-  bool Publish(bool sync);
+  [[nodiscard]] bool Publish(bool sync);
 
   std::string text_;
   std::size_t successAt_ = std::string::npos;  // where the last success line starts
@@ -98,7 +102,7 @@ struct Options {
 
   std::string LineEnd() const { return packetCr ? "\r" : os::kTextLineEnd; }
   // Whether -r asks for part `part` (every part without -r).
-  bool WantsPart(int part) const;
+  [[nodiscard]] bool WantsPart(int part) const;
 };
 
 Options ParseOptions(const std::vector<std::string>& words);
@@ -118,7 +122,7 @@ struct Geometry {
   long totalLines = 0;
 
   // False if the numbers are out of range or do not fit together.
-  bool Set(std::int64_t fileSize, int lines, int partCount);
+  [[nodiscard]] bool Set(std::int64_t fileSize, int lines, int partCount);
   long LinesIn(int part) const;
   long Absolute(int part, long line) const { return static_cast<long>(part - 1) * linesPerPart + line; }
   // Bytes of the original carried by a line (fewer in the last one).
@@ -127,25 +131,26 @@ struct Geometry {
 
 struct Header {
   int part = 0;
-  int parts = 0;
   std::string name83;
-  std::int64_t size = 0;
-  int linesPerPart = 0;
+  Geometry geometry;  // the original's size and split, checked
   unsigned char flag = 0;
+
+  // Whether another part's header names the same original, split the same way.
+  [[nodiscard]] bool SameFileAs(const Header& other) const;
 };
 
 enum class HeaderStatus { Ok, NotFound, Bit8, Corrupt };
 
 // Reads on to the header line of a part and checks it.
-HeaderStatus ReadHeader(LineReader& in, Header& header);
+[[nodiscard]] HeaderStatus ReadHeader(LineReader& in, Header& header);
 // Reads on to the part's stop line for its timestamp, then goes back to
-// just after the header line, ready for the code lines. False if the part
-// has no stop line or the line carries no timestamp.
-bool ReadStopTimestamp(LineReader& in, Header& header, std::uint32_t& timestamp);
+// just after the header line (read before), ready for the code lines. False
+// if the part has no stop line or the line carries no timestamp.
+[[nodiscard]] bool ReadStopTimestamp(LineReader& in, std::uint32_t& timestamp);
 // Reads on to the next code line of a part that is sound or could be
 // mended; false at the stop line or the end of the file. `chunk` and
 // `mended` hold the text `sound` points to.
-bool NextSoundLine(LineReader& in, std::string& chunk, std::string& mended, SoundLine& sound);
+[[nodiscard]] bool NextSoundLine(LineReader& in, std::string& chunk, std::string& mended, SoundLine& sound);
 
 // ---------------------------------------------------------------------------
 // folder.cpp: the files of a folder whatever their letter case.
@@ -153,15 +158,17 @@ bool NextSoundLine(LineReader& in, std::string& chunk, std::string& mended, Soun
 class Folder {
  public:
   explicit Folder(std::string path);
-  std::optional<std::string> Find(const std::string& name) const;
-  // Deletes the file if present; true if one was deleted.
-  bool Delete(const std::string& name);
   // Deletes base + single (base.7pl, base.cor, base.err), then base.<letter>01
-  // and on. Stops after `count` numbers, or, when stopOnGap, after more
-  // than ten numbers in a row are missing.
+  // and on, by best effort (os::RemoveBestEffort). Stops after `count`
+  // numbers, or, when stopOnGap, after more than ten numbers in a row are
+  // missing or stay.
   void DeleteSeries(const std::string& base, const char* single, char letter, int count, bool stopOnGap);
 
  private:
+  [[nodiscard]] std::optional<std::string> Find(const std::string& name) const;
+  // Deletes the file if present; true if one was deleted.
+  [[nodiscard]] bool Delete(const std::string& name);
+
   std::string path_;
   std::map<std::string, bool> exact_;
   std::multimap<std::string, std::string> lower_;
@@ -187,12 +194,12 @@ struct Pending {
   // the metafile and marks it as present. A line already present is left
   // as it is. False (the line stays missing) if the seek or the write
   // failed.
-  bool FillLine(std::FILE* meta, long absLine, std::string_view soundLine);
+  [[nodiscard]] bool FillLine(std::FILE* meta, long absLine, std::string_view soundLine);
 };
 
 // Reads and checks an index; false if it is not one of ours or does not
 // make sense.
-bool ReadIndex(const std::string& path, Pending& pending);
+[[nodiscard]] bool ReadIndex(const std::string& path, Pending& pending);
 
 // The name a decoded file is written under. A name of the kind of a
 // decode's working files (parts, metafile, index, reports, correction
@@ -210,33 +217,33 @@ std::string WrittenName(const std::string& name);
 class Engine {
  public:
   explicit Engine(Options options) : options_(std::move(options)) {}
-  int Run();
+  [[nodiscard]] int Run();
 
  private:
-  int Dispatch();
+  [[nodiscard]] int Dispatch();
   // encode.cpp
-  int Encode(const std::string& input, const std::string& outFolder);
+  [[nodiscard]] int Encode(const std::string& input, const std::string& outFolder);
   // decode.cpp
-  int Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart);
+  [[nodiscard]] int Decode(const std::string& folder, const std::string& base, std::optional<std::string> firstPart);
   void ClearLeftovers(const std::string& base);
-  int ContinuePending(const std::string& folder, const std::string& base);
-  bool Deliver(const std::string& metaPath, const std::string& target, const Pending& pending, const char* what,
+  [[nodiscard]] int ContinuePending(const std::string& folder, const std::string& base);
+  [[nodiscard]] bool Deliver(const std::string& metaPath, const std::string& target, const Pending& pending, const char* what,
                bool indexWaits);
   void DeleteAfterSuccess(const std::string& folder, const std::string& base, int parts);
   std::string Target(const std::string& wanted, const Pending& pending);
   // pending.cpp
-  bool LoadPending(const std::string& indexPath, const std::string& metaPath, Pending& pending);
-  bool SavePending(const Pending& pending, const std::string& base);
-  bool CloseMetafile(FilePtr& meta, bool written, const std::string& metaPath);
-  int RebuildReport(const std::string& indexArg);
+  [[nodiscard]] bool LoadPending(const std::string& indexPath, const std::string& metaPath, Pending& pending);
+  [[nodiscard]] bool SavePending(const Pending& pending, const std::string& base);
+  [[nodiscard]] bool CloseMetafile(FilePtr& meta, bool written, const std::string& metaPath);
+  [[nodiscard]] int RebuildReport(const std::string& indexArg);
   // apply_correction.cpp
-  int ApplyCorrection(const std::string& corArg);
-  int RunCorrections(Pending& pending, const std::string& metaPath, const std::string& folder,
+  [[nodiscard]] int ApplyCorrection(const std::string& corArg);
+  [[nodiscard]] int RunCorrections(Pending& pending, const std::string& metaPath, const std::string& folder,
                      const std::string& base, const std::string& firstCor);
-  int FinishCorrection(Pending& pending, const std::string& metaPath, const std::string& folder,
+  [[nodiscard]] int FinishCorrection(Pending& pending, const std::string& metaPath, const std::string& folder,
                        const std::string& base);
   // make_correction.cpp
-  int MakeCorrection(const std::string& errArg, const std::string& originalArg);
+  [[nodiscard]] int MakeCorrection(const std::string& errArg, const std::string& originalArg);
 
   Options options_;
   Report report_;

@@ -65,9 +65,7 @@ bool ReadRequest(std::FILE* f, ReportRequest& request) {
   while (in.Next(chunk)) {
     for (std::string_view word : Words(Content(chunk))) {
       if (word.front() == '[') {
-        long value = 0;
-        if (word.size() > 2 && word.back() == ']' && ParseNumber(word.substr(1, word.size() - 2), 16, value, 8))
-          request.timestamp = static_cast<std::uint32_t>(value);
+        request.timestamp = BracketedHex(word);
         return true;
       }
       if (listDone) continue;
@@ -255,8 +253,8 @@ int Engine::MakeCorrection(const std::string& errArg, const std::string& origina
     // be written completely, none is kept.
     corFile.reset();
     for (std::size_t i = 0; i < made.size(); ++i) {
-      os::Remove(os::WorkPathOf(made[i]));
-      if (i < named) os::Remove(made[i]);
+      os::RemoveBestEffort(os::WorkPathOf(made[i]));
+      if (i < named) os::RemoveBestEffort(made[i]);
     }
     report_.Alert(!readOk        ? Fmt("The original '%s' cannot be read. Stopped.", origName.c_str())
                   : fileNo > 255 ? std::string("The correction would need more than 256 files. Stopped.")

@@ -121,15 +121,15 @@ std::uint32_t DosTime(const std::string& path) {
   return lt ? ToDos(*lt) : 0;
 }
 
-bool SetDosTime(const std::string& path, std::uint32_t dos) {
+void SetDosTime(const std::string& path, std::uint32_t dos) {
   std::tm t;
-  if (!FromDos(dos, t)) return false;
+  if (!FromDos(dos, t)) return;
   __time64_t when = _mktime64(&t);
-  if (when == -1) return false;
+  if (when == -1) return;
   struct __utimbuf64 times;
   times.actime = when;
   times.modtime = when;
-  return _utime64(path.c_str(), &times) == 0;
+  _utime64(path.c_str(), &times);
 }
 
 #else
@@ -183,16 +183,16 @@ std::uint32_t DosTime(const std::string& path) {
   return ToDos(lt);
 }
 
-bool SetDosTime(const std::string& path, std::uint32_t dos) {
+void SetDosTime(const std::string& path, std::uint32_t dos) {
   std::tm t;
-  if (!FromDos(dos, t)) return false;
+  if (!FromDos(dos, t)) return;
   std::time_t when = std::mktime(&t);
-  if (when == static_cast<std::time_t>(-1)) return false;
+  if (when == static_cast<std::time_t>(-1)) return;
   struct timeval tv[2];
   tv[0].tv_sec = when;
   tv[0].tv_usec = 0;
   tv[1] = tv[0];
-  return ::utimes(Native(path).c_str(), tv) == 0;
+  ::utimes(Native(path).c_str(), tv);
 }
 
 #endif
@@ -220,6 +220,8 @@ bool Sync(std::FILE* file) {
   return ::fsync(::fileno(file)) == 0;
 #endif
 }
+
+bool RemoveBestEffort(const std::string& path) { return Remove(path); }
 
 std::string WorkPathOf(const std::string& path) { return FolderOf(path) + "~$" + NameOf(path); }
 

@@ -43,7 +43,7 @@ bool ReplaceWhole(const std::string& path, Body write) {
   if (!f) return false;
   const bool ok = write(f.get());
   if (CloseSynced(f, ok) && os::Rename(temp, path)) return true;
-  os::Remove(temp);
+  os::RemoveBestEffort(temp);
   return false;
 }
 

@@ -112,6 +112,14 @@ bool ParseNumber(std::string_view word, int base, long& out, std::size_t maxDigi
   return true;
 }
 
+std::uint32_t BracketedHex(std::string_view word) {
+  long value = 0;
+  if (word.size() > 2 && word.front() == '[' && word.back() == ']' &&
+      ParseNumber(word.substr(1, word.size() - 2), 16, value, 8))
+    return static_cast<std::uint32_t>(value);
+  return 0;
+}
+
 std::vector<std::string_view> Words(std::string_view s) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
