@@ -62,12 +62,7 @@ void CorrectionFiles::Discard() {
 
 bool ReadCorrectionHead(LineReader& in, const Pending& pending, std::uint32_t& timestamp) {
   std::string chunk;
-  bool found = false;
-  while (in.Next(chunk))
-    if (StartsWith(chunk, "7PLUS correction:")) {
-      found = true;
-      break;
-    }
+  const bool found = in.NextStartingWith(chunk, "7PLUS correction:");
   // "7PLUS correction: NAME.EXT size linesPerPart [timestamp]"
   const std::string_view head = found ? Content(chunk) : std::string_view();
   const auto words = Words(head.substr(std::min<std::size_t>(head.size(), 17)));

@@ -119,13 +119,7 @@ bool ReadRequest(std::FILE* f, ReportRequest& request) {
   std::fseek(f, 0, SEEK_SET);
   LineReader in(f, 1024);
   std::string chunk;
-  bool found = false;
-  while (in.Next(chunk))
-    if (StartsWith(chunk, "7PLUS ")) {
-      found = true;
-      break;
-    }
-  if (!found || !StartsWith(chunk, "7PLUS error report:")) return false;
+  if (!in.NextStartingWith(chunk, "7PLUS ") || !StartsWith(chunk, "7PLUS error report:")) return false;
   return ReadRequestHead(Content(chunk).substr(19), request) && ReadRequestList(in, request);
 }
 

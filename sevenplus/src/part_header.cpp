@@ -25,13 +25,6 @@ bool StopLineTimestamp(std::string line, std::uint32_t& timestamp) {
 // How a part's header line starts.
 constexpr std::string_view kHeaderStart = " go_7+.";
 
-// Reads on to the header line; false if there is none.
-bool FindHeaderLine(LineReader& in, std::string& chunk) {
-  while (in.Next(chunk))
-    if (StartsWith(chunk, kHeaderStart)) return true;
-  return false;
-}
-
 }  // namespace
 
 bool Geometry::Set(std::int64_t fileSize, int lines, int partCount) {
@@ -65,7 +58,7 @@ bool Header::SameFileAs(const Header& other) const {
 
 HeaderStatus ReadHeader(LineReader& in, Header& header) {
   std::string chunk;
-  if (!FindHeaderLine(in, chunk)) return HeaderStatus::NotFound;
+  if (!in.NextStartingWith(chunk, kHeaderStart)) return HeaderStatus::NotFound;
   std::string line(Content(chunk));
   // A mended line passes the check it was mended for.
   const bool checked = MiniCrcValid(line) || RepairLine(line, true);
@@ -90,12 +83,8 @@ HeaderStatus ReadHeader(LineReader& in, Header& header) {
 
 bool ReadStopTimestamp(LineReader& in, std::uint32_t& timestamp) {
   std::string chunk;
-  bool found = false;
-  while (in.Next(chunk))
-    if (StartsWith(chunk, " stop_7+")) {
-      found = StopLineTimestamp(std::string(Content(chunk)), timestamp);
-      break;
-    }
+  const bool found =
+      in.NextStartingWith(chunk, " stop_7+") && StopLineTimestamp(std::string(Content(chunk)), timestamp);
   // Back to just after the header line, read from this file before.
   in.Restart();
   while (in.Next(chunk) && !StartsWith(chunk, kHeaderStart)) {

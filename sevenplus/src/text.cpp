@@ -63,6 +63,12 @@ bool LineReader::Next(std::string& chunk) {
   return true;
 }
 
+bool LineReader::NextStartingWith(std::string& chunk, std::string_view prefix) {
+  while (Next(chunk))
+    if (StartsWith(chunk, prefix)) return true;
+  return false;
+}
+
 void TextWriter::Raw(std::string_view s) {
   if (s.empty()) return;
   if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) ok_ = false;

@@ -27,6 +27,9 @@ class LineReader {
  public:
   explicit LineReader(std::FILE* f, std::size_t maxChunk = 80);
   [[nodiscard]] bool Next(std::string& chunk);
+  // Reads on to the next piece that starts with `prefix`; false at the end
+  // of the file.
+  [[nodiscard]] bool NextStartingWith(std::string& chunk, std::string_view prefix);
   // Rewinds to the start of the file. A file that fitted in the buffer
   // whole is read again from the buffer.
   void Restart();
