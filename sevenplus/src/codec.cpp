@@ -201,14 +201,14 @@ std::size_t MarkerPos(std::string_view line) {
   return std::string_view::npos;
 }
 
-bool CandidateOk(const char* cand, bool markedLine) {
+[[nodiscard]] bool CandidateOk(const char* cand, bool markedLine) {
   std::string_view v(cand, kLineChars);
   if (markedLine) return MiniCrcValid(v);
   return CheckCodeLine(v, nullptr);
 }
 
 // One character too many: each one is left out in turn.
-bool RepairExtraCharacter(std::string& line, int stored, bool markedLine) {
+[[nodiscard]] bool RepairExtraCharacter(std::string& line, int stored, bool markedLine) {
   const char* s = line.data();
   char cand[kLineChars];
   for (int j = 66; j >= -1; --j) {
@@ -230,7 +230,7 @@ bool RepairExtraCharacter(std::string& line, int stored, bool markedLine) {
 // where head_j is the register after the positions above j (fed one zero
 // step) and tail_j the CRC of positions j-1..0 from zero. For header and
 // stop lines (markedLine) a blank takes the place of the last digit value.
-bool RepairWrongOrLost(std::string& line, int stored, bool markedLine) {
+[[nodiscard]] bool RepairWrongOrLost(std::string& line, int stored, bool markedLine) {
   const Tables& t = T();
   const char* s = line.data();
   const bool lost = line.size() == 68;

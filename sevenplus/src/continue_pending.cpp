@@ -12,7 +12,7 @@ enum class Arrival { Fits, Damaged, OtherFile, OtherTimestamp };
 // Reads the header and stop line of a part that arrived again and checks
 // them against the waiting decode; the reader is left at the code lines.
 // A part with another timestamp fits only with -f (force).
-Arrival CheckArrival(LineReader& in, const Pending& pending, int part, bool force) {
+[[nodiscard]] Arrival CheckArrival(LineReader& in, const Pending& pending, int part, bool force) {
   Header header;
   if (ReadHeader(in, header) != HeaderStatus::Ok) return Arrival::Damaged;
   const Geometry& geometry = pending.geometry;
@@ -29,7 +29,7 @@ Arrival CheckArrival(LineReader& in, const Pending& pending, int part, bool forc
 
 // Fills the missing lines of `part` from the code lines of a part file;
 // false if a write to the metafile failed.
-bool FillFromPart(LineReader& in, Pending& pending, std::FILE* meta, int part) {
+[[nodiscard]] bool FillFromPart(LineReader& in, Pending& pending, std::FILE* meta, int part) {
   const long lines = pending.geometry.LinesIn(part);
   const long firstAbs = pending.geometry.Absolute(part, 0);
   std::string chunk, mended;

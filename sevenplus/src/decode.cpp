@@ -51,7 +51,7 @@ namespace {
 
 // Reads the long-name line that follows the first part's header. Returns
 // why its name cannot be used, or nullptr with `wanted` set to the name.
-const char* ReadLongName(LineReader& in, std::string& chunk, std::string& wanted) {
+[[nodiscard]] const char* ReadLongName(LineReader& in, std::string& chunk, std::string& wanted) {
   const bool read = in.Next(chunk);
   std::string_view longLine = read ? Content(chunk) : std::string_view();
   if (!read || !MiniCrcValid(longLine) || longLine.empty() || longLine[0] != '/')

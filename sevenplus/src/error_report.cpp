@@ -10,7 +10,7 @@ namespace sevenplus {
 namespace {
 
 // The error report lists the missing lines part by part, 18 to a line.
-bool WriteErrorReportTo(std::FILE* f, const Pending& pending, const std::string& lineEnd) {
+[[nodiscard]] bool WriteErrorReportTo(std::FILE* f, const Pending& pending, const std::string& lineEnd) {
   CrcTextWriter out(f, lineEnd);
   const Geometry& geometry = pending.geometry;
   const std::string nameUp = Upper(pending.name83);
@@ -46,7 +46,7 @@ bool WriteErrorReportTo(std::FILE* f, const Pending& pending, const std::string&
 
 // The request line after "7PLUS error report:":
 // "NAME.EXT linesPerPart [/long name/] [size]".
-bool ReadRequestHead(std::string_view rest, ReportRequest& request) {
+[[nodiscard]] bool ReadRequestHead(std::string_view rest, ReportRequest& request) {
   auto skipBlanks = [&] {
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   };
@@ -72,7 +72,7 @@ bool ReadRequestHead(std::string_view rest, ReportRequest& request) {
 
 // Then per part: its number, the missing lines, FFF; 00 ends the list
 // and [timestamp] the request.
-bool ReadRequestList(LineReader& in, ReportRequest& request) {
+[[nodiscard]] bool ReadRequestList(LineReader& in, ReportRequest& request) {
   bool expectPart = true, listDone = false;
   std::size_t entries = 0;
   std::string chunk;

@@ -12,7 +12,7 @@ namespace {
 
 // Sets up the original's split as the report gives it; false if a part or
 // a line it asks for lies beyond the original's end.
-bool RequestFits(const ReportRequest& request, std::int64_t size, Geometry& geometry) {
+[[nodiscard]] bool RequestFits(const ReportRequest& request, std::int64_t size, Geometry& geometry) {
   const long total = static_cast<long>((size + kDataBytes - 1) / kDataBytes);
   const long parts = (total + request.linesPerPart - 1) / request.linesPerPart;
   if (size <= 0 || !geometry.Set(size, static_cast<int>(request.linesPerPart),
@@ -29,7 +29,7 @@ bool RequestFits(const ReportRequest& request, std::int64_t size, Geometry& geom
 // Writes the lines the report asks for from the original, part by part.
 // False if writing stopped: a write failed, no further file could be
 // begun, or the original could not be read (`readOk` false).
-bool CopyRequestedLines(CorrectionFiles& files, const ReportRequest& request, std::FILE* original,
+[[nodiscard]] bool CopyRequestedLines(CorrectionFiles& files, const ReportRequest& request, std::FILE* original,
                         const Geometry& geometry, bool& readOk) {
   bool firstSection = true;
   unsigned char data[kDataBytes];

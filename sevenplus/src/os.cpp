@@ -20,7 +20,7 @@
 namespace sevenplus::os {
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+[[nodiscard]] bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -35,7 +35,7 @@ std::uint32_t ToDos(const std::tm& t) {
          (static_cast<std::uint32_t>(t.tm_min) << 5) | (static_cast<std::uint32_t>(t.tm_sec) / 2);
 }
 
-bool FromDos(std::uint32_t dos, std::tm& t) {
+[[nodiscard]] bool FromDos(std::uint32_t dos, std::tm& t) {
   t = std::tm{};
   t.tm_year = static_cast<int>(dos >> 25) + 80;
   t.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;

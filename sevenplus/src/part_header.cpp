@@ -8,7 +8,7 @@ namespace sevenplus {
 namespace {
 
 // Reads the timestamp of a stop line; false if the line does not carry one.
-bool StopLineTimestamp(std::string line, std::uint32_t& timestamp) {
+[[nodiscard]] bool StopLineTimestamp(std::string line, std::uint32_t& timestamp) {
   if (!MiniCrcValid(line) && !RepairLine(line, true)) return false;
   if (!StartsWith(line, " stop_7+. ")) return false;
   auto words = Words(std::string_view(line).substr(10));

@@ -14,7 +14,7 @@ void PutLe(std::string& s, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-bool ReadLe(std::FILE* f, std::uint32_t& value, int bytes) {
+[[nodiscard]] bool ReadLe(std::FILE* f, std::uint32_t& value, int bytes) {
   unsigned char b[4];
   if (std::fread(b, 1, static_cast<std::size_t>(bytes), f) != static_cast<std::size_t>(bytes)) return false;
   value = 0;
@@ -22,7 +22,7 @@ bool ReadLe(std::FILE* f, std::uint32_t& value, int bytes) {
   return true;
 }
 
-bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
+[[nodiscard]] bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
   out.clear();
   while (true) {
     int c = std::fgetc(f);
@@ -33,7 +33,7 @@ bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
   }
 }
 
-bool WriteIndex(const std::string& path, const Pending& pending) {
+[[nodiscard]] bool WriteIndex(const std::string& path, const Pending& pending) {
   std::string s = "7PLUS-index\n" + pending.name83 + "\n" + pending.longName + "\n";
   PutLe(s, pending.timestamp, 4);
   PutLe(s, static_cast<std::uint32_t>(pending.geometry.linesPerPart), 2);

@@ -36,8 +36,8 @@ class LineReader {
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
-  int Peek();
-  bool Fill();
+  [[nodiscard]] int Peek();
+  [[nodiscard]] bool Fill();
 
   std::FILE* f_;
   std::size_t max_;
