@@ -39,14 +39,14 @@ enum class NameUse {
   Decoded,
 };
 
-bool IsPlainFileName(std::string_view name, NameUse use = NameUse::Received);
+[[nodiscard]] bool IsPlainFileName(std::string_view name, NameUse use = NameUse::Received);
 
 // What ends a decoded file's name in the engine's success line, after the
 // name's opening "'": "Decoding successful! 'NAME', N bytes."
 inline constexpr std::string_view kSuccessNameEnd = "', ";
 
 // True for CON, NUL, COM1, CONIN$ ... with or without an extension.
-bool IsDeviceName(std::string_view name);
+[[nodiscard]] bool IsDeviceName(std::string_view name);
 
 // The kinds of received names the servers hand to the engine. Each is a
 // plain name with exactly one dot, so that the servers (which cut a base
@@ -55,15 +55,15 @@ bool IsDeviceName(std::string_view name);
 //   correction file: BASE.COR, or BASE.Cxx with two hexadecimal digits
 //   error report:    BASE.ERR
 // Letter case does not matter.
-bool IsSevenPlusPartName(std::string_view name);
-bool IsCorrectionFileName(std::string_view name);
-bool IsErrorReportName(std::string_view name);
+[[nodiscard]] bool IsSevenPlusPartName(std::string_view name);
+[[nodiscard]] bool IsCorrectionFileName(std::string_view name);
+[[nodiscard]] bool IsErrorReportName(std::string_view name);
 
 // The files a decode keeps waiting in its working folder for the parts or
 // the correction still to come: its parts (see above), its metafile
 // BASE.7MF and its index BASE.7IX. A text carried in a message never takes
 // such a name, so that it replaces nothing a decode waits with.
-bool IsWaitingDecodeFileName(std::string_view name);
+[[nodiscard]] bool IsWaitingDecodeFileName(std::string_view name);
 
 }  // namespace kestrum
 

@@ -30,7 +30,6 @@ int Engine::ApplyCorrection(const std::string& corArg) {
 
 int Engine::RunCorrections(Pending& pending, const std::string& metaPath, const std::string& folder,
                            const std::string& base, const std::string& firstCor) {
-  const Geometry& geometry = pending.geometry;
   FilePtr meta(os::Open(metaPath, "r+b"));
   if (!meta) {
     report_.Alert(Fmt("'%s' cannot be written. Stopped.", metaPath.c_str()));
@@ -40,7 +39,6 @@ int Engine::RunCorrections(Pending& pending, const std::string& metaPath, const 
   std::vector<std::string> names{os::NameOf(firstCor)};
   for (int n = 1; n <= 255; ++n) names.push_back(base + Fmt(".c%02x", n));
   int gap = 0;
-  std::string chunk, mended;
   bool written = true;  // see CloseMetafile
   for (std::size_t i = 0; written && i < names.size() && pending.MissingCount() > 0; ++i) {
     std::optional<std::string> path = i == 0 ? std::optional<std::string>(firstCor) : os::FindFile(folder, names[i]);
@@ -52,75 +50,9 @@ int Engine::RunCorrections(Pending& pending, const std::string& metaPath, const 
     gap = 0;
     FilePtr corFile(os::Open(*path, "rb"));
     if (!corFile) continue;
-    const TextCheck check = CheckTextCrc(corFile.get(), "7PLUS corr", " P00:\n");
-    if (check == TextCheck::NoStart) {
-      report_.Alert(Fmt("'%s' is no correction file. Stopped.", path->c_str()));
-      return kBadReport;
-    }
-    if (check == TextCheck::NoCrc && !options_.force) {
-      report_.Line();
-      report_.Line(Fmt("'%s' carries no CRC line; it may be damaged or very old.", path->c_str()));
-      report_.Alert("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
-      return kBadReport;
-    }
-    if (check == TextCheck::Bad) {
-      report_.Alert(Fmt("'%s' is damaged (its CRC does not match) and is not used.", path->c_str()));
-      continue;
-    }
-    std::fseek(corFile.get(), 0, SEEK_SET);
-    LineReader in(corFile.get());
-    bool found = false;
-    while (in.Next(chunk))
-      if (StartsWith(chunk, "7PLUS correction:")) {
-        found = true;
-        break;
-      }
-    // "7PLUS correction: NAME.EXT size linesPerPart [timestamp]"
-    const std::string_view head = found ? Content(chunk) : std::string_view();
-    const auto words = Words(head.substr(std::min<std::size_t>(head.size(), 17)));
-    long size = 0, linesPerPart = 0, timestamp = 0;
-    const bool same = found && words.size() >= 3 && ParseNumber(words[1], 10, size, 7) &&
-                      ParseNumber(words[2], 16, linesPerPart, 3) &&
-                      EqualIgnoringCase(std::string(words[0]), pending.name83) &&
-                      (size == 0 || size == geometry.size) && linesPerPart == geometry.linesPerPart;
-    if (!same) {
-      report_.Alert(Fmt("'%s' and the metafile '%s' belong to different files;", path->c_str(), metaPath.c_str()));
-      report_.Line("the correction file is not used.");
-      continue;
-    }
-    if (words.size() >= 4 && words[3].size() > 2 && words[3].front() == '[' && words[3].back() == ']')
-      ParseNumber(words[3].substr(1, words[3].size() - 2), 16, timestamp, 8);
-    if (timestamp && pending.timestamp && static_cast<std::uint32_t>(timestamp) != pending.timestamp &&
-        !options_.force) {
-      report_.Alert(Fmt("'%s' was made from a file with another timestamp than the metafile's.", path->c_str()));
-      report_.Line("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
-      return kTimestampDiffers;
-    }
-    // " Pnn:" starts a part's section (" P00:" ends the list), " Lnnn:"
-    // announces the code line that follows.
-    long part = 0;
-    while (in.Next(chunk)) {
-      const std::string_view text = Content(chunk);
-      long number;
-      if (text.size() >= 4 && StartsWith(text, " P") && text.back() == ':') {
-        if (!ParseNumber(text.substr(2, text.size() - 3), 16, number, 2)) continue;
-        if (number == 0) break;
-        part = number;
-        continue;
-      }
-      if (!(text.size() >= 4 && StartsWith(text, " L") && text.back() == ':')) continue;
-      if (!ParseNumber(text.substr(2, text.size() - 3), 16, number, 3) || !in.Next(chunk)) continue;
-      SoundLine sound;
-      if (!CheckOrRepairCodeLine(Content(chunk), mended, sound)) continue;
-      if (static_cast<long>(sound.number) != number || part < 1 || part > geometry.parts ||
-          number >= geometry.LinesIn(static_cast<int>(part)))
-        continue;
-      written = pending.FillLine(meta.get(), geometry.Absolute(static_cast<int>(part), number), sound.text);
-      if (!written) break;
-    }
-    if (!written) break;
-    report_.Line(Fmt("Applied '%s'; %s still missing.", os::NameOf(*path).c_str(),
-                     Plural(pending.MissingCount(), "line", "lines").c_str()));
+    const int result = ApplyCorrectionFile(pending, meta.get(), metaPath, *path, corFile.get());
+    if (result == kWriteError) written = false;
+    else if (result != kOk) return result;
   }
   if (!CloseMetafile(meta, written, metaPath)) return kWriteError;
   if (pending.MissingCount() == 0) return FinishCorrection(pending, metaPath, folder, base);
@@ -136,16 +68,56 @@ int Engine::RunCorrections(Pending& pending, const std::string& metaPath, const 
   return kCorrectionIncomplete;
 }
 
+// Applies one correction file: checks its text CRC and that it was made
+// for this metafile, then fills in the lines it carries. Returns kOk
+// (applied, or passed over with a line in the report), kWriteError if a
+// write to the metafile failed, or the result the call stops with.
+int Engine::ApplyCorrectionFile(Pending& pending, std::FILE* meta, const std::string& metaPath,
+                                const std::string& path, std::FILE* corFile) {
+  const TextCheck check = CheckTextCrc(corFile, "7PLUS corr", " P00:\n");
+  if (check == TextCheck::NoStart) {
+    report_.Alert(Fmt("'%s' is no correction file. Stopped.", path.c_str()));
+    return kBadReport;
+  }
+  if (check == TextCheck::NoCrc && !options_.force) {
+    report_.Line();
+    report_.Line(Fmt("'%s' carries no CRC line; it may be damaged or very old.", path.c_str()));
+    report_.Alert("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
+    return kBadReport;
+  }
+  if (check == TextCheck::Bad) {
+    report_.Alert(Fmt("'%s' is damaged (its CRC does not match) and is not used.", path.c_str()));
+    return kOk;
+  }
+  std::fseek(corFile, 0, SEEK_SET);
+  LineReader in(corFile);
+  std::uint32_t timestamp = 0;
+  if (!ReadCorrectionHead(in, pending, timestamp)) {
+    report_.Alert(Fmt("'%s' and the metafile '%s' belong to different files;", path.c_str(), metaPath.c_str()));
+    report_.Line("the correction file is not used.");
+    return kOk;
+  }
+  if (timestamp && pending.timestamp && timestamp != pending.timestamp && !options_.force) {
+    report_.Alert(Fmt("'%s' was made from a file with another timestamp than the metafile's.", path.c_str()));
+    report_.Line("Use -f to apply it anyway, at the risk of spoiling the metafile. Stopped.");
+    return kTimestampDiffers;
+  }
+  if (!FillFromCorrection(in, pending, meta)) return kWriteError;
+  report_.Line(Fmt("Applied '%s'; %s still missing.", os::NameOf(path).c_str(),
+                   Plural(pending.MissingCount(), "line", "lines").c_str()));
+  return kOk;
+}
+
 int Engine::FinishCorrection(Pending& pending, const std::string& metaPath, const std::string& folder,
                              const std::string& base) {
   // The index is not rewritten here: should the metafile not become the
   // decoded file, it stays with an index that still lists the lines as
   // missing, and the sources stay too.
-  if (!Deliver(metaPath, WrittenName(Target(pending.longName, pending)), pending, "Correction", true)) {
+  if (!Deliver(metaPath, WrittenName(Target(pending.longName, pending)), pending, "Correction")) {
     report_.Line("The metafile and everything used for it were kept.");
     return kWriteError;
   }
-  if (auto index = os::FindFile("", base + ".7ix")) os::Remove(*index);
+  if (auto index = os::FindFile("", base + ".7ix")) os::RemoveBestEffort(*index);
   if (options_.kill) {
     report_.Line();
     DeleteAfterSuccess(folder, base, pending.geometry.parts);

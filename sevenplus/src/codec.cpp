@@ -201,10 +201,77 @@ std::size_t MarkerPos(std::string_view line) {
   return std::string_view::npos;
 }
 
-bool CandidateOk(const char* cand, bool markedLine) {
+[[nodiscard]] bool CandidateOk(const char* cand, bool markedLine) {
   std::string_view v(cand, kLineChars);
   if (markedLine) return MiniCrcValid(v);
   return CheckCodeLine(v, nullptr);
+}
+
+// One character too many: each one is left out in turn.
+[[nodiscard]] bool RepairExtraCharacter(std::string& line, int stored, bool markedLine) {
+  const char* s = line.data();
+  char cand[kLineChars];
+  for (int j = 66; j >= -1; --j) {
+    std::size_t drop = static_cast<std::size_t>(j + 1);
+    std::memcpy(cand, s, drop);
+    std::memcpy(cand + drop, s + drop + 1, kLineChars - drop);
+    if (Crc15(cand) == stored && CandidateOk(cand, markedLine)) {
+      line.assign(cand, kLineChars);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Wrong (69 characters) or lost (68 characters) character at position j.
+// The CRC-15 runs over positions 66..0; the candidate byte c sits at
+// position j:
+//   final = zeroRun[j](head_j ^ c) ^ tail_j
+// where head_j is the register after the positions above j (fed one zero
+// step) and tail_j the CRC of positions j-1..0 from zero. For header and
+// stop lines (markedLine) a blank takes the place of the last digit value.
+[[nodiscard]] bool RepairWrongOrLost(std::string& line, int stored, bool markedLine) {
+  const Tables& t = T();
+  const char* s = line.data();
+  const bool lost = line.size() == 68;
+  auto candByte = [&](int k) -> unsigned char {
+    return (markedLine && k == 215) ? static_cast<unsigned char>(' ') : t.digitChar[static_cast<std::size_t>(k)];
+  };
+  char cand[kLineChars];
+  // Candidate position i (i != j) holds s[i] below j, and s[i] (wrong) or
+  // s[i-1] (lost) above j.
+  std::uint16_t tail[67];
+  tail[0] = 0;
+  for (int j = 1; j <= 66; ++j)  // tail[j] = CRC over s[j-1], ..., s[0]
+    tail[j] = static_cast<std::uint16_t>(t.zeroRun[static_cast<std::size_t>(j - 1)][static_cast<unsigned char>(s[j - 1])] ^ tail[j - 1]);
+  std::uint16_t head = 0;  // register after candidate positions 66..j+1
+  for (int j = 66; j >= 0; --j) {
+    if (j < 66) {
+      unsigned char above = static_cast<unsigned char>(lost ? s[j] : s[j + 1]);
+      head = Step(t, head, above);
+    }
+    std::uint16_t base = static_cast<std::uint16_t>(t.crc[head >> 8] ^ ((head & 0xFF) << 8));
+    std::uint16_t baseRun = base;
+    for (int i = 0; i < j; ++i) baseRun = static_cast<std::uint16_t>(t.crc[baseRun >> 8] ^ ((baseRun & 0xFF) << 8));
+    const auto& run = t.zeroRun[static_cast<std::size_t>(j)];
+    for (int k = 0; k < 216; ++k) {
+      unsigned char c = candByte(k);
+      if (((baseRun ^ run[c] ^ tail[j]) & 0x7FFF) != stored) continue;
+      if (lost) {
+        std::memcpy(cand, s, static_cast<std::size_t>(j));
+        cand[j] = static_cast<char>(c);
+        std::memcpy(cand + j + 1, s + j, static_cast<std::size_t>(kLineChars - 1 - j));
+      } else {
+        std::memcpy(cand, s, kLineChars);
+        cand[j] = static_cast<char>(c);
+      }
+      if (CandidateOk(cand, markedLine)) {
+        line.assign(cand, kLineChars);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -310,64 +377,7 @@ bool RepairLine(std::string& line, bool markedLine) {
   }
   const int stored = StoredCrc15(static_cast<unsigned char>(s[m - 2]), static_cast<unsigned char>(s[m - 1]));
   if (stored < 0) return false;
-  auto candByte = [&](int k) -> unsigned char {
-    return (markedLine && k == 215) ? static_cast<unsigned char>(' ') : t.digitChar[static_cast<std::size_t>(k)];
-  };
-  char cand[kLineChars];
-
-  if (m == 70) {  // one character too many
-    for (int j = 66; j >= -1; --j) {
-      std::size_t drop = static_cast<std::size_t>(j + 1);
-      std::memcpy(cand, s, drop);
-      std::memcpy(cand + drop, s + drop + 1, kLineChars - drop);
-      if (Crc15(cand) == stored && CandidateOk(cand, markedLine)) {
-        line.assign(cand, kLineChars);
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // Wrong (m == 69) or lost (m == 68) character at position j. The CRC-15
-  // runs over positions 66..0; the candidate byte c sits at position j:
-  //   final = zeroRun[j](head_j ^ c) ^ tail_j
-  // where head_j is the register after the positions above j (fed one zero
-  // step) and tail_j the CRC of positions j-1..0 from zero.
-  const bool lost = (m == 68);
-  // Candidate position i (i != j) holds s[i] below j, and s[i] (wrong) or
-  // s[i-1] (lost) above j.
-  std::uint16_t tail[67];
-  tail[0] = 0;
-  for (int j = 1; j <= 66; ++j)  // tail[j] = CRC over s[j-1], ..., s[0]
-    tail[j] = static_cast<std::uint16_t>(t.zeroRun[static_cast<std::size_t>(j - 1)][static_cast<unsigned char>(s[j - 1])] ^ tail[j - 1]);
-  std::uint16_t head = 0;  // register after candidate positions 66..j+1
-  for (int j = 66; j >= 0; --j) {
-    if (j < 66) {
-      unsigned char above = static_cast<unsigned char>(lost ? s[j] : s[j + 1]);
-      head = Step(t, head, above);
-    }
-    std::uint16_t base = static_cast<std::uint16_t>(t.crc[head >> 8] ^ ((head & 0xFF) << 8));
-    std::uint16_t baseRun = base;
-    for (int i = 0; i < j; ++i) baseRun = static_cast<std::uint16_t>(t.crc[baseRun >> 8] ^ ((baseRun & 0xFF) << 8));
-    const auto& run = t.zeroRun[static_cast<std::size_t>(j)];
-    for (int k = 0; k < 216; ++k) {
-      unsigned char c = candByte(k);
-      if (((baseRun ^ run[c] ^ tail[j]) & 0x7FFF) != stored) continue;
-      if (lost) {
-        std::memcpy(cand, s, static_cast<std::size_t>(j));
-        cand[j] = static_cast<char>(c);
-        std::memcpy(cand + j + 1, s + j, static_cast<std::size_t>(kLineChars - 1 - j));
-      } else {
-        std::memcpy(cand, s, kLineChars);
-        cand[j] = static_cast<char>(c);
-      }
-      if (CandidateOk(cand, markedLine)) {
-        line.assign(cand, kLineChars);
-        return true;
-      }
-    }
-  }
-  return false;
+  return m == 70 ? RepairExtraCharacter(line, stored, markedLine) : RepairWrongOrLost(line, stored, markedLine);
 }
 
 bool CheckOrRepairCodeLine(std::string_view received, std::string& mended, SoundLine& sound) {

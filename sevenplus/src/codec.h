@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "../check_values.h"
+
 namespace sevenplus {
 
 constexpr int kDataBytes = 62;   // original bytes carried by one code line
@@ -31,22 +33,20 @@ void EncodeCodeLine(const unsigned char* data, unsigned lineNo, char* out);
 // A code line is sound when its first 67 characters are code characters
 // and the CRC-14 over the data characters matches the stored one.
 // On success lineNo receives the embedded line number.
-bool CheckCodeLine(std::string_view line, unsigned* lineNo);
+[[nodiscard]] bool CheckCodeLine(std::string_view line, unsigned* lineNo);
 // Unpacks the 64 data characters of a sound line into 62 bytes.
 void DecodeCodeLine(std::string_view line, unsigned char* out);
 
-// Marked lines end in 0xB0 0xB1 0xB2, a flag, the mini-CRC and CRC-15.
-// `line` must hold 69 characters; positions 0..61 are filled in already.
-void FinishMarkedLine(char* line, unsigned char flag);
+// FinishMarkedLine (check_values.h) ends a marked line.
 // True when the line holds the marker pair and a matching mini-CRC.
-bool MiniCrcValid(std::string_view line);
-bool HasMarker(std::string_view line);
+[[nodiscard]] bool MiniCrcValid(std::string_view line);
+[[nodiscard]] bool HasMarker(std::string_view line);
 
 // Tries to mend one wrong, lost or extra character. `line` is the text as
 // read without its terminator. For header and stop lines (markedLine) a
 // blank takes the place of the last digit value. On success `line` is
 // replaced by the mended 69-character text.
-bool RepairLine(std::string& line, bool markedLine);
+[[nodiscard]] bool RepairLine(std::string& line, bool markedLine);
 
 // A received code line found sound: as it came, or once mended.
 struct SoundLine {
@@ -58,12 +58,11 @@ struct SoundLine {
 // sound is mended with RepairLine and checked again. A mended text is kept
 // in `mended`, which must outlive `sound`. False if the line is neither
 // sound nor mendable.
-bool CheckOrRepairCodeLine(std::string_view received, std::string& mended, SoundLine& sound);
+[[nodiscard]] bool CheckOrRepairCodeLine(std::string_view received, std::string& mended, SoundLine& sound);
 
 // Text CRC: feeds one chunk as the reader hands it over (at most 80
 // bytes, a line end stored as '\n'): all bytes but the last, then a '\n'.
 std::uint16_t TextCrcChunk(std::uint16_t reg, std::string_view chunk);
-// Feeds one written line (without terminator) as a reader would see it.
-std::uint16_t TextCrcLine(std::uint16_t reg, std::string_view line);
+// TextCrcLine (check_values.h) feeds one written line.
 
 }  // namespace sevenplus

@@ -12,6 +12,6 @@ namespace sevenplus {
 std::vector<std::string> SplitCommandLine(const std::string& cmdline);
 
 // Runs one command given as words; the result code of Do_7plus.
-int Run(const std::vector<std::string>& words);
+[[nodiscard]] int Run(const std::vector<std::string>& words);
 
 }  // namespace sevenplus

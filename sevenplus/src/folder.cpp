@@ -29,16 +29,17 @@ bool Folder::Delete(const std::string& name) {
       lower_.erase(it);
       break;
     }
-  return os::Remove(*path);
+  return os::RemoveBestEffort(*path);
 }
 
 void Folder::DeleteSeries(const std::string& base, const char* single, char letter, int count, bool stopOnGap) {
-  Delete(base + single);
+  // Number 0 is the single file, which is no member of the series: the
+  // gap rule counts the numbered ones.
   int gap = 0;
-  for (int n = 1; n <= count; ++n) {
-    if (Delete(base + Fmt(".%c%02x", letter, n))) {
+  for (int n = 0; n <= count; ++n) {
+    if (Delete(n == 0 ? base + single : base + Fmt(".%c%02x", letter, n))) {
       gap = 0;
-    } else if (stopOnGap && ++gap > 10) {
+    } else if (n > 0 && stopOnGap && ++gap > 10) {
       break;
     }
   }

@@ -10,7 +10,7 @@ namespace sevenplus {
 
 std::string Lower(std::string s);
 std::string Upper(std::string s);
-bool EqualIgnoringCase(const std::string& a, const std::string& b);
+[[nodiscard]] bool EqualIgnoringCase(const std::string& a, const std::string& b);
 
 struct EncodedNames {
   std::string longName;   // case kept, at most 60 bytes
@@ -27,11 +27,11 @@ EncodedNames MakeNames(const std::string& fileName);
 std::string Base83Of(const std::string& name83);
 
 // An 8.3 name word as received: printable, no characters that make a path.
-bool Valid83Word(std::string_view word);
+[[nodiscard]] bool Valid83Word(std::string_view word);
 
 // The shared rule for names from remote stations, as it applies to the
 // name a decoded file is written under (blanks inside are common there).
-bool IsDecodedFileName(const std::string& name);
+[[nodiscard]] bool IsDecodedFileName(const std::string& name);
 
 // Whether a name from a remote station may be used is decided by the
 // shared rule (file_name_rule.h). A name it refuses for a decoded file

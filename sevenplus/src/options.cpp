@@ -9,7 +9,7 @@ namespace sevenplus {
 namespace {
 
 // Part numbers are read like C integers: 0x.. hexadecimal, a leading 0 octal.
-bool ParseCNumber(std::string_view word, long& out) {
+[[nodiscard]] bool ParseCNumber(std::string_view word, long& out) {
   if (word.empty()) return false;
   int base = 10;
   if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
@@ -31,7 +31,7 @@ bool ParseCNumber(std::string_view word, long& out) {
 }
 
 // The part list of -r: "3", "2-5", "-4", "7-", several joined by commas.
-bool ParseRanges(std::string_view list, std::vector<PartRange>& out) {
+[[nodiscard]] bool ParseRanges(std::string_view list, std::vector<PartRange>& out) {
   out.clear();
   while (true) {
     std::size_t comma = list.find(',');

@@ -20,7 +20,7 @@
 namespace sevenplus::os {
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+[[nodiscard]] bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -35,7 +35,7 @@ std::uint32_t ToDos(const std::tm& t) {
          (static_cast<std::uint32_t>(t.tm_min) << 5) | (static_cast<std::uint32_t>(t.tm_sec) / 2);
 }
 
-bool FromDos(std::uint32_t dos, std::tm& t) {
+[[nodiscard]] bool FromDos(std::uint32_t dos, std::tm& t) {
   t = std::tm{};
   t.tm_year = static_cast<int>(dos >> 25) + 80;
   t.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
@@ -121,15 +121,15 @@ std::uint32_t DosTime(const std::string& path) {
   return lt ? ToDos(*lt) : 0;
 }
 
-bool SetDosTime(const std::string& path, std::uint32_t dos) {
+void SetDosTime(const std::string& path, std::uint32_t dos) {
   std::tm t;
-  if (!FromDos(dos, t)) return false;
+  if (!FromDos(dos, t)) return;
   __time64_t when = _mktime64(&t);
-  if (when == -1) return false;
+  if (when == -1) return;
   struct __utimbuf64 times;
   times.actime = when;
   times.modtime = when;
-  return _utime64(path.c_str(), &times) == 0;
+  _utime64(path.c_str(), &times);
 }
 
 #else
@@ -183,16 +183,16 @@ std::uint32_t DosTime(const std::string& path) {
   return ToDos(lt);
 }
 
-bool SetDosTime(const std::string& path, std::uint32_t dos) {
+void SetDosTime(const std::string& path, std::uint32_t dos) {
   std::tm t;
-  if (!FromDos(dos, t)) return false;
+  if (!FromDos(dos, t)) return;
   std::time_t when = std::mktime(&t);
-  if (when == static_cast<std::time_t>(-1)) return false;
+  if (when == static_cast<std::time_t>(-1)) return;
   struct timeval tv[2];
   tv[0].tv_sec = when;
   tv[0].tv_usec = 0;
   tv[1] = tv[0];
-  return ::utimes(Native(path).c_str(), tv) == 0;
+  ::utimes(Native(path).c_str(), tv);
 }
 
 #endif
@@ -220,6 +220,8 @@ bool Sync(std::FILE* file) {
   return ::fsync(::fileno(file)) == 0;
 #endif
 }
+
+bool RemoveBestEffort(const std::string& path) { return Remove(path); }
 
 std::string WorkPathOf(const std::string& path) { return FolderOf(path) + "~$" + NameOf(path); }
 

@@ -8,9 +8,8 @@ namespace sevenplus {
 namespace {
 
 // Reads the timestamp of a stop line; false if the line does not carry one.
-bool StopLineTimestamp(std::string line, std::uint32_t& timestamp) {
-  if (!MiniCrcValid(line)) RepairLine(line, true);
-  if (!MiniCrcValid(line)) return false;
+[[nodiscard]] bool StopLineTimestamp(std::string line, std::uint32_t& timestamp) {
+  if (!MiniCrcValid(line) && !RepairLine(line, true)) return false;
   if (!StartsWith(line, " stop_7+. ")) return false;
   auto words = Words(std::string_view(line).substr(10));
   if (words.size() < 2 || words[1].size() < 3 || words[1].front() != '[') return false;
@@ -22,6 +21,9 @@ bool StopLineTimestamp(std::string line, std::uint32_t& timestamp) {
   timestamp = static_cast<std::uint32_t>(value);
   return true;
 }
+
+// How a part's header line starts.
+constexpr std::string_view kHeaderStart = " go_7+.";
 
 }  // namespace
 
@@ -49,16 +51,19 @@ std::size_t Geometry::BytesOf(long absLine) const {
   return kDataBytes;
 }
 
+bool Header::SameFileAs(const Header& other) const {
+  return geometry.parts == other.geometry.parts && EqualIgnoringCase(name83, other.name83) &&
+         geometry.size == other.geometry.size && geometry.linesPerPart == other.geometry.linesPerPart;
+}
+
 HeaderStatus ReadHeader(LineReader& in, Header& header) {
   std::string chunk;
-  while (true) {
-    if (!in.Next(chunk)) return HeaderStatus::NotFound;
-    if (StartsWith(chunk, " go_7+.")) break;
-  }
+  if (!in.NextStartingWith(chunk, kHeaderStart)) return HeaderStatus::NotFound;
   std::string line(Content(chunk));
-  if (!MiniCrcValid(line)) RepairLine(line, true);
+  // A mended line passes the check it was mended for.
+  const bool checked = MiniCrcValid(line) || RepairLine(line, true);
   if (!HasMarker(line)) return HeaderStatus::Bit8;
-  if (!MiniCrcValid(line) || line.size() < 8) return HeaderStatus::Corrupt;
+  if (!checked || line.size() < 8) return HeaderStatus::Corrupt;
   auto words = Words(std::string_view(line).substr(8));
   if (words.size() < 10) return HeaderStatus::Corrupt;
   long part, parts, size, linesPerPart;
@@ -70,24 +75,20 @@ HeaderStatus ReadHeader(LineReader& in, Header& header) {
   if (!geometry.Set(size, static_cast<int>(linesPerPart), static_cast<int>(parts)) || part < 1 || part > parts)
     return HeaderStatus::Corrupt;
   header.part = static_cast<int>(part);
-  header.parts = static_cast<int>(parts);
   header.name83 = std::string(words[3]);
-  header.size = size;
-  header.linesPerPart = static_cast<int>(linesPerPart);
+  header.geometry = geometry;
   header.flag = static_cast<unsigned char>(words[9][3]);
   return HeaderStatus::Ok;
 }
 
-bool ReadStopTimestamp(LineReader& in, Header& header, std::uint32_t& timestamp) {
+bool ReadStopTimestamp(LineReader& in, std::uint32_t& timestamp) {
   std::string chunk;
-  bool found = false;
-  while (in.Next(chunk))
-    if (StartsWith(chunk, " stop_7+")) {
-      found = StopLineTimestamp(std::string(Content(chunk)), timestamp);
-      break;
-    }
+  const bool found =
+      in.NextStartingWith(chunk, " stop_7+") && StopLineTimestamp(std::string(Content(chunk)), timestamp);
+  // Back to just after the header line, read from this file before.
   in.Restart();
-  ReadHeader(in, header);
+  while (in.Next(chunk) && !StartsWith(chunk, kHeaderStart)) {
+  }
   return found;
 }
 

@@ -1,6 +1,7 @@
 // A waiting decode: the index (base.7ix) that lists the lines still
-// missing, the metafile (base.7mf) that holds the lines received, and the
-// error report (base.err) that asks the sender for the missing ones.
+// missing and the metafile (base.7mf) that holds the lines received, saved
+// together with the error report (error_report.cpp) that asks the sender
+// for the missing ones; and what a call cut short left of one.
 #include <algorithm>
 
 #include "engine_internal.h"
@@ -13,7 +14,7 @@ void PutLe(std::string& s, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-bool ReadLe(std::FILE* f, std::uint32_t& value, int bytes) {
+[[nodiscard]] bool ReadLe(std::FILE* f, std::uint32_t& value, int bytes) {
   unsigned char b[4];
   if (std::fread(b, 1, static_cast<std::size_t>(bytes), f) != static_cast<std::size_t>(bytes)) return false;
   value = 0;
@@ -21,7 +22,7 @@ bool ReadLe(std::FILE* f, std::uint32_t& value, int bytes) {
   return true;
 }
 
-bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
+[[nodiscard]] bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
   out.clear();
   while (true) {
     int c = std::fgetc(f);
@@ -32,22 +33,7 @@ bool ReadTextField(std::FILE* f, std::string& out, std::size_t maxLen) {
   }
 }
 
-// Writes a file under its work name, which takes its place only when it
-// was written completely and is on the disk, so a failed write leaves the
-// file as it was: an index never loses lines it lists as missing, and no
-// report is cut short.
-template <typename Body>
-bool ReplaceWhole(const std::string& path, Body write) {
-  const std::string temp = os::WorkPathOf(path);
-  FilePtr f(os::Open(temp, "wb"));
-  if (!f) return false;
-  const bool ok = write(f.get());
-  if (CloseSynced(f, ok) && os::Rename(temp, path)) return true;
-  os::Remove(temp);
-  return false;
-}
-
-bool WriteIndex(const std::string& path, const Pending& pending) {
+[[nodiscard]] bool WriteIndex(const std::string& path, const Pending& pending) {
   std::string s = "7PLUS-index\n" + pending.name83 + "\n" + pending.longName + "\n";
   PutLe(s, pending.timestamp, 4);
   PutLe(s, static_cast<std::uint32_t>(pending.geometry.linesPerPart), 2);
@@ -69,48 +55,14 @@ bool WriteIndex(const std::string& path, const Pending& pending) {
   return ReplaceWhole(path, [&](std::FILE* f) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); });
 }
 
-// The error report lists the missing lines part by part, 18 to a line.
-bool WriteErrorReportTo(std::FILE* f, const Pending& pending, const std::string& lineEnd) {
-  CrcTextWriter out(f, lineEnd);
-  const Geometry& geometry = pending.geometry;
-  const std::string nameUp = Upper(pending.name83);
-  out.Line(" go_text. " + Base83Of(nameUp) + ".ERR");
-  std::string request = "7PLUS error report: " + nameUp + Fmt(" %03X", geometry.linesPerPart);
-  if (pending.longName != Lower(pending.name83)) request += " /" + pending.longName + "/";
-  request += Fmt(" %lld", static_cast<long long>(geometry.size));
-  out.Covered(request);
-  for (int part = 1; part <= geometry.parts; ++part) {
-    const long lines = geometry.LinesIn(part);
-    const auto first = pending.missing.begin() + geometry.Absolute(part, 0);
-    if (std::none_of(first, first + lines, [](unsigned char m) { return m != 0; })) continue;
-    out.Covered(Fmt("%02X", part));
-    std::string row;
-    int listed = 0;
-    for (long line = 0; line < lines; ++line) {
-      if (!first[line]) continue;
-      row += Fmt("%03lX", line);
-      if (++listed % 18 == 0) {
-        out.Covered(row);
-        row.clear();
-      } else {
-        row += ' ';
-      }
-    }
-    out.Covered(row + "FFF");
-  }
-  out.Covered(Fmt("[%X]", pending.timestamp));
-  out.Covered("00");
-  out.End();
-  return out.Ok();
-}
-
-bool WriteErrorReport(const std::string& path, const Pending& pending, const std::string& lineEnd) {
-  return ReplaceWhole(path, [&](std::FILE* f) { return WriteErrorReportTo(f, pending, lineEnd); });
-}
-
 }  // namespace
 
 long Pending::MissingCount() const { return static_cast<long>(std::count(missing.begin(), missing.end(), 1)); }
+
+bool Pending::MissesLinesIn(int part) const {
+  const auto first = missing.begin() + geometry.Absolute(part, 0);
+  return std::any_of(first, first + geometry.LinesIn(part), [](unsigned char m) { return m != 0; });
+}
 
 // A seek flushes what the stream holds, so a failed seek also reports a
 // write before it that did not land.
@@ -160,6 +112,24 @@ bool ReadIndex(const std::string& path, Pending& pending) {
     sum += end - first;
   }
   return sum == count;
+}
+
+// What a call cut short left in the current folder for this base: a
+// metafile without its index or an index without its metafile (the one
+// is written right after the other), and work files. None of it is a
+// waiting decode; each is removed with a line in the report.
+void Engine::ClearLeftovers(const std::string& base) {
+  const auto meta = os::FindFile("", base + ".7mf");
+  const auto index = os::FindFile("", base + ".7ix");
+  std::vector<std::string> stale;
+  if (meta && !index) stale.push_back(*meta);
+  if (index && !meta) stale.push_back(*index);
+  for (const char* ext : {".7mf", ".7ix", ".err"})
+    if (auto work = os::FindFile("", "~$" + base + ext)) stale.push_back(*work);
+  for (const std::string& path : stale) {
+    if (!os::Remove(path)) continue;
+    report_.Line(Fmt("'%s' was left by a call that was cut short; removed.", path.c_str()));
+  }
 }
 
 // Reads the index of a waiting decode and checks that the metafile fits it.

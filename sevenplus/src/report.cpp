@@ -34,7 +34,7 @@ bool Report::Start(bool toFile) {
   text_.clear();
   successAt_ = std::string::npos;
   // An earlier call's report must not be read as this one's.
-  if (toFile) os::Remove(kReportName);
+  if (toFile) os::RemoveBestEffort(kReportName);
   Line();
   Line("[7PLUS 2.2 engine of the Kestrum mail servers]");
   return true;
@@ -56,7 +56,7 @@ bool Report::Publish(bool sync) {
   if (!file) return false;
   const bool written = std::fwrite(text_.data(), 1, text_.size(), file.get()) == text_.size();
   if ((sync ? CloseSynced(file, written) : CloseWritten(file, written)) && os::Rename(work, kReportName)) return true;
-  os::Remove(work);
+  os::RemoveBestEffort(work);
   return false;
 }
 
@@ -75,10 +75,14 @@ void Report::Retract() {
   if (successAt_ == std::string::npos || successAt_ > text_.size()) return;
   text_.resize(successAt_);
   successAt_ = std::string::npos;
-  if (toFile_ && !Publish(false)) os::Remove(kReportName);  // no success line may stay
+  if (toFile_ && !Publish(false)) os::RemoveBestEffort(kReportName);  // no success line may stay
 }
 
-bool Report::Finish() { return Publish(false); }
+void Report::Finish() {
+  // The one result the engine sets aside on purpose: the call's result code
+  // goes back whether the report lands or not (see Finish in the header).
+  static_cast<void>(Publish(false));
+}
 
 void Report::Line(std::string_view text) {
   Raw(text);

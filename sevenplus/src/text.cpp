@@ -63,6 +63,12 @@ bool LineReader::Next(std::string& chunk) {
   return true;
 }
 
+bool LineReader::NextStartingWith(std::string& chunk, std::string_view prefix) {
+  while (Next(chunk))
+    if (StartsWith(chunk, prefix)) return true;
+  return false;
+}
+
 void TextWriter::Raw(std::string_view s) {
   if (s.empty()) return;
   if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) ok_ = false;
@@ -110,6 +116,14 @@ bool ParseNumber(std::string_view word, int base, long& out, std::size_t maxDigi
   }
   out = value;
   return true;
+}
+
+std::uint32_t BracketedHex(std::string_view word) {
+  long value = 0;
+  if (word.size() > 2 && word.front() == '[' && word.back() == ']' &&
+      ParseNumber(word.substr(1, word.size() - 2), 16, value, 8))
+    return static_cast<std::uint32_t>(value);
+  return 0;
 }
 
 std::vector<std::string_view> Words(std::string_view s) {

@@ -26,15 +26,18 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 class LineReader {
  public:
   explicit LineReader(std::FILE* f, std::size_t maxChunk = 80);
-  bool Next(std::string& chunk);
+  [[nodiscard]] bool Next(std::string& chunk);
+  // Reads on to the next piece that starts with `prefix`; false at the end
+  // of the file.
+  [[nodiscard]] bool NextStartingWith(std::string& chunk, std::string_view prefix);
   // Rewinds to the start of the file. A file that fitted in the buffer
   // whole is read again from the buffer.
   void Restart();
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
-  int Peek();
-  bool Fill();
+  [[nodiscard]] int Peek();
+  [[nodiscard]] bool Fill();
 
   std::FILE* f_;
   std::size_t max_;
@@ -61,7 +64,12 @@ inline bool StartsWith(std::string_view s, std::string_view prefix) {
 int DigitValue(char c);
 
 // Parses a whole word of digits in `base` (10 or 16); no sign, no blanks.
-bool ParseNumber(std::string_view word, int base, long& out, std::size_t maxDigits = 9);
+[[nodiscard]] bool ParseNumber(std::string_view word, int base, long& out, std::size_t maxDigits = 9);
+
+// The value of a word "[XXXXXXXX]" (one to eight hexadecimal digits in
+// brackets), the timestamp that ends an error report's list of lines and a
+// correction file's head line; 0 when the word is not one.
+[[nodiscard]] std::uint32_t BracketedHex(std::string_view word);
 
 // The words of a line: runs of characters between blanks.
 std::vector<std::string_view> Words(std::string_view s);
@@ -73,7 +81,7 @@ class TextWriter {
   // One write per line: the text and the line end together.
   void Line(std::string_view s);
   void Raw(std::string_view s);
-  bool Ok() const { return ok_; }
+  [[nodiscard]] bool Ok() const { return ok_; }
   std::uint64_t Count() const { return count_; }
   void ResetCount() { count_ = 0; }
 
@@ -98,16 +106,16 @@ class CrcTextWriter : public TextWriter {
 
 // Flushes and closes a file written to; true only if every write, the
 // flush and the close went through.
-bool CloseWritten(FilePtr& f, bool written);
+[[nodiscard]] bool CloseWritten(FilePtr& f, bool written);
 // As CloseWritten, and what was written is on the disk itself before the
 // file is closed (see os::Sync).
-bool CloseSynced(FilePtr& f, bool written);
+[[nodiscard]] bool CloseSynced(FilePtr& f, bool written);
 
 enum class TextCheck { Ok, NoStart, NoCrc, Bad };
 
 // Checks the text CRC of an error report or a correction file: the lines
 // from the one starting with `start` to the one starting with `end`, then
 // a "CRC XXXX" line.
-TextCheck CheckTextCrc(std::FILE* f, std::string_view start, std::string_view end);
+[[nodiscard]] TextCheck CheckTextCrc(std::FILE* f, std::string_view start, std::string_view end);
 
 }  // namespace sevenplus

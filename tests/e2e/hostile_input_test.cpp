@@ -33,8 +33,8 @@
 
 #include "common/text_util.h"
 #include "platform/fake/temp_tree.h"
+#include "sevenplus/check_values.h"
 #include "sevenplus/file_name_rule.h"
-#include "src/codec.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/station_fixture.h"
 
