@@ -1,5 +1,6 @@
 #include "common/carried_file.h"
 
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "sevenplus/file_name_rule.h"
 
@@ -68,7 +69,8 @@ bool StopLineName(ServerRun& run, TextFile& message, const CarriedFileRules& rul
     StripLineEnd(name);
     return true;
   }
-  run.Log("Found a BAD 7+ message NO STOP \n");
+  // A message that couldn't be read to its end says why.
+  run.Log("Found a BAD 7+ message NO STOP \n" + (message.Failed() ? ReasonLine() : std::string()));
   return false;
 }
 
@@ -104,13 +106,13 @@ bool Extract(ServerRun& run, TextFile& message, int markerLine, const std::strin
       run.Log("The " + words.carrier + " is itself " + target + ": nothing extracted\n");
       break;
     case ExtractOutcome::NotCreated:
-      run.Log("Couldn't create " + target + words.notCreatedEnd + "\n");
+      run.Log("Couldn't create " + target + words.notCreatedEnd + "\n" + ReasonLine());
       break;
     case ExtractOutcome::ReadFailed:
-      run.Log("The " + words.carrier + " couldn't be read to its end: nothing extracted\n");
+      run.Log("The " + words.carrier + " couldn't be read to its end: nothing extracted\n" + ReasonLine());
       break;
     case ExtractOutcome::NotWritten:
-      run.Log("Couldn't write " + target + " completely: nothing extracted\n");
+      run.Log("Couldn't write " + target + " completely: nothing extracted\n" + ReasonLine());
       break;
   }
   return false;

@@ -18,7 +18,7 @@ bool WriteNote(ServerRun& run, const CorrectionRequest& request) {
   if (noted)
     CountNote(run);
   else
-    run.Log("Couldn't write the error note in " + run.env.receiveFolder + "\n");
+    run.Log("Couldn't write the error note in " + run.env.receiveFolder + "\n" + ReasonLine());
   return noted;
 }
 
@@ -45,7 +45,7 @@ bool RequestCorrectionFile(ServerRun& run, const CorrectionRequest& request) {
     DeleteBestEffort(run.Os(), request.partPath);
     DeleteBestEffort(run.Os(), request.reportPath);
   } else {
-    run.Log("Couldn't write the correction request for " + request.what + "\n");
+    run.Log("Couldn't write the correction request for " + request.what + "\n" + ReasonLine());
   }
   AppendSevenPlusLog(run, request.logLine);
   return noted && (requested || !request.toSender);

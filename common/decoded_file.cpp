@@ -89,7 +89,7 @@ bool WriteSuccessNote(ServerRun& run, const std::string& name, const SuccessNote
   NewMessage note;
   // Without the note the decoded file is still filed and logged.
   if (!note.Create(run, run.env.receiveFolder, NameForm::SingleStep))
-    run.Log("Couldn't create a note in " + run.env.receiveFolder + "\n");
+    run.Log("Couldn't create a note in " + run.env.receiveFolder + "\n" + ReasonLine());
   note.Write(Format("N\n%s\nSYSTEM\n\n7PLUS Report\n%s has been successfully decoded.\n\n", how.recipient.c_str(),
                     name.c_str()));
   if (!kestrum::IsPlainFileName(name, kestrum::NameUse::Decoded)) {
@@ -105,7 +105,7 @@ bool WriteSuccessNote(ServerRun& run, const std::string& name, const SuccessNote
   }
   note.Write(how.footer);
   if (!note.Finish()) {
-    run.Log("Couldn't write the note for " + name + " completely\n");
+    run.Log("Couldn't write the note for " + name + " completely\n" + ReasonLine());
     return false;
   }
   CountNote(run);
@@ -117,7 +117,7 @@ std::string CopyKeptLine(const std::string& extractFolder, const std::string& na
 }
 
 void AppendSevenPlusLog(ServerRun& run, const std::string& line) {
-  if (!AppendLineOnce(run, run.env.hostRoot + "\\7pluslog.txt", line)) run.Log("Couldn't add to 7pluslog.txt: " + line);
+  if (!AppendLineOnce(run, run.env.hostRoot + "\\7pluslog.txt", line)) run.Log("Couldn't add to 7pluslog.txt: " + line + ReasonLine());
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "common/engine_folder.h"
 
+#include "common/failure.h"
 #include "platform/ascii.h"
 
 EngineFolder::EngineFolder(Platform& platform, std::string folder)
@@ -25,19 +26,20 @@ std::string EngineFolder::Leave() {
   changed_ = entered_ = false;
   std::string failed;
   if (previousDrive_ != 0 && !platform_.SetCurrentDrive(previousDrive_))
-    failed += std::string("Couldn't change back to drive ") + previousDrive_ + ":\n";
-  if (!platform_.SetCurrentFolder(previous_)) failed += "Couldn't change back into " + previous_ + "\n";
+    failed += std::string("Couldn't change back to drive ") + previousDrive_ + ":\n" + ReasonLine();
+  if (!platform_.SetCurrentFolder(previous_)) failed += "Couldn't change back into " + previous_ + "\n" + ReasonLine();
   return failed;
 }
 
 InExtractFolder::InExtractFolder(ServerRun& run) : run_(run), folder_(run.Os(), run.env.extractFolder) {
   // The engine deletes the parts it used in whatever folder is current: it
   // must never run anywhere else.
-  if (!folder_.Entered()) run_.Log("Couldn't change into " + run.env.extractFolder + ": the engine is not run\n");
+  if (!folder_.Entered()) run_.Log("Couldn't change into " + run.env.extractFolder + ": the engine is not run\n" + ReasonLine());
 }
 
 InExtractFolder::~InExtractFolder() {
-  if (!folder_.Leave().empty()) run_.Log("Couldn't change back from " + run_.env.extractFolder + "\n");
+  const std::string failed = folder_.Leave();
+  if (!failed.empty()) run_.Log("Couldn't change back from " + run_.env.extractFolder + "\n" + ReasonLines(failed));
 }
 
 std::string EngineArgument(const std::string& nativePath) {

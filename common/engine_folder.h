@@ -26,7 +26,8 @@ class EngineFolder {
   const std::string& Previous() const { return previous_; }
   // Back to the drive, then the folder, the run was in (also after an
   // entry that failed half way). The debug log's lines for what failed
-  // ("Couldn't change back to drive C:"); empty when all went well.
+  // ("Couldn't change back to drive C:"), each with the system's reason on
+  // the line after it; empty when all went well.
   [[nodiscard]] std::string Leave();
 
  private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/embedded_file.h"
+#include "common/failure.h"
 #include "common/new_message.h"
 #include "common/text_util.h"
 #include "platform/text_file.h"
@@ -127,7 +128,7 @@ bool KeptFromWaitingParts(ServerRun& run, const std::string& name, const std::st
       return true;
     }
   }
-  run.Log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n");
+  run.Log("Couldn't write the note about " + name + " in " + env.receiveFolder + "\n" + ReasonLine());
   return true;
 }
 

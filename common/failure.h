@@ -15,8 +15,14 @@
 
 // The line after a debug-log line that says what failed: the system's
 // reason for the failure just seen (LastFailureReason), as
-// "  reason: No space left on device\n"; nothing when it gave none.
+// "  reason: No space left on device\n"; nothing when it gave none. The
+// reason is said once: a later failure without a reason of its own never
+// borrows it.
 std::string ReasonLine();
+
+// Only the reason lines of debug-log lines written with ReasonLine: for a
+// caller that says what failed in its own words.
+std::string ReasonLines(const std::string& lines);
 
 // Removes a file whose removal only tidies up: a work file a failed step
 // left, what the engine used up, a leftover. When it can't be removed

@@ -2,6 +2,7 @@
 
 #include "common/archive_listing.h"
 #include "common/decoded_file.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
 
@@ -27,7 +28,7 @@ std::string FileIt(TamselRun& run, const std::string& name, TextFile& note) {
       note.Write(Format("The file has been put in the %s\\7DECODE directory\n\n", root.c_str()));
       if (filed.outcome == FiledFile::Outcome::MovedCopyKept) {
         const std::string line = CopyKeptLine(run.env.extractFolder, name);
-        TamselLog(run, line);
+        TamselLog(run, line + ReasonLine());
         note.Write(line);
       }
       logLine = Format("%s - [SUCCESS] 7DECODE\\%s, bulletin from %s.\n", time.c_str(), upper.c_str(),
@@ -38,7 +39,7 @@ std::string FileIt(TamselRun& run, const std::string& name, TextFile& note) {
       // Only the debug log and, in debug mode, the note say so.
       if (run.flags.debug) {
         const std::string line = Format("Couldn't open - %s or %s\n", filed.target.c_str(), name.c_str());
-        TamselLog(run, line);
+        TamselLog(run, line + ReasonLine());
         note.Write(line);
       }
       break;

@@ -1,6 +1,7 @@
 #include "tamsel/do_bulletin.h"
 
 #include "common/carried_file.h"
+#include "common/failure.h"
 #include "common/message_id.h"
 #include "common/server_driver.h"
 #include "common/station_lock.h"
@@ -94,14 +95,14 @@ void DoBulletinLocked(TamselRun& run) {
     bulletin.Close();
     if (!handled) TamselLog(run, "The bulletin stays where it is\n");
   } else {
-    TamselLog(run, "The bulletin can't be opened any more: nothing done\n");
+    TamselLog(run, "The bulletin can't be opened any more: nothing done\n" + ReasonLine());
   }
   WriteRunReport(run);
   // The bulletin goes last, and only once everything made from it is
   // written: until then a run cut short is finished by the next run of it.
   if (handled && !run.flags.keepBulletin && run.Os().Exists(run.BulletinPath()) &&
       !run.Os().Delete(run.BulletinPath()))
-    TamselLog(run, "Couldn't delete " + run.BulletinPath() + "\n");
+    TamselLog(run, "Couldn't delete " + run.BulletinPath() + "\n" + ReasonLine());
 }
 
 }  // namespace

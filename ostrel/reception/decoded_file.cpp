@@ -2,6 +2,7 @@
 
 #include "common/archive_listing.h"
 #include "common/decoded_file.h"
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/text_util.h"
 #include "common/time_text.h"
@@ -32,7 +33,7 @@ std::string PlaceDecodedFile(RunContext& run, const std::string& name, TextFile&
     if (filed.outcome == FiledFile::Outcome::MovedCopyKept)
       problem = CopyKeptLine(run.env.extractFolder, name);
     if (!problem.empty()) {
-      DebugLog(run, problem);
+      DebugLog(run, problem + ReasonLine());  // the note keeps the operator's words only
       note.Write(problem);
     }
   }

@@ -1,5 +1,6 @@
 #include "ostrel/reception/do_7_ack.h"
 
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
@@ -11,7 +12,7 @@ bool Do7Ack(RunContext& run) {
   SetStatusLabel(run, "Do 7 Ack");
   NewMessage reply;
   if (!reply.Create(run, run.env.sendFolder, NameForm::SingleStep)) {
-    DebugLog(run, "Couldn't create the 7+ACK in " + run.env.sendFolder + "\n");
+    DebugLog(run, "Couldn't create the 7+ACK in " + run.env.sendFolder + "\n" + ReasonLine());
     return false;
   }
   reply.Write(Format("P\n%s\n%s\n7+ACK: %s\n%s\n\n", run.header.from.c_str(),
@@ -24,7 +25,7 @@ bool Do7Ack(RunContext& run) {
     reply.Abandon();
   reply.Write("\n\n" + OstrelFooter(run.settings.longFooter));
   if (!reply.Finish()) {
-    DebugLog(run, "Couldn't write the 7+ACK for " + run.sevenPlusName + " completely\n");
+    DebugLog(run, "Couldn't write the 7+ACK for " + run.sevenPlusName + " completely\n" + ReasonLine());
     return false;
   }
   IncBid(run);

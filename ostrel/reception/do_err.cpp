@@ -87,7 +87,7 @@ ReportedOriginal ReadReportedOriginal(RunContext& run, const std::string& path) 
 bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::string& name) {
   NewMessage reply;
   if (!reply.Create(run, run.env.sendFolder, NameForm::SingleStep, NameExtensions::SrvThenTxt, ".srv")) {
-    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n" + ReasonLine());
     return false;
   }
   reply.Write(Format("P\n%s\n%s\n7+ :%s\n%s\n\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
@@ -95,7 +95,7 @@ bool SendCorrectionFile(RunContext& run, const std::string& folder, const std::s
   if (AppendFileBytes(run.Os(), folder + "\\" + name, reply.Text()) != CopyOutcome::Copied) reply.Abandon();
   reply.Write("\n\n" + OstrelFooter(run.settings.longFooter));
   if (!reply.Finish()) {
-    DebugLog(run, "Couldn't write the reply with " + name + " completely\n");
+    DebugLog(run, "Couldn't write the reply with " + name + " completely\n" + ReasonLine());
     return false;
   }
   IncBid(run);
@@ -196,7 +196,7 @@ bool DoErr(RunContext& run, const std::string& name) {
   EngineFolder inSource(run.Os(), *source.folder);
   const std::string& folder = inSource.Folder();
   if (!inSource.Entered()) {
-    DebugLog(run, "Couldn't change into " + folder + ": no correction file made\n");
+    DebugLog(run, "Couldn't change into " + folder + ": no correction file made\n" + ReasonLine());
     DebugLog(run, inSource.Leave());
     return false;
   }

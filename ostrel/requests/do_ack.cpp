@@ -1,5 +1,6 @@
 #include "ostrel/requests/do_ack.h"
 
+#include "common/failure.h"
 #include "common/file_copy.h"
 #include "common/free_name.h"
 #include "common/message_id.h"
@@ -93,7 +94,7 @@ void DoAck(RunContext& run, const std::string& serverFolder) {
   if (!reply.Finish()) {
     // Written whole but not taken by the send folder: as a reply that can't be created.
     if (reply.NotPlaced()) run.Os().ShowMessageBox(run.env.sendFolder, "Bad File", BoxIcon::None);
-    DebugLog(run, "Couldn't write the acknowledgement for " + run.env.sendFolder + " completely\n");
+    DebugLog(run, "Couldn't write the acknowledgement for " + run.env.sendFolder + " completely\n" + ReasonLine());
     return;
   }
   IncBid(run);

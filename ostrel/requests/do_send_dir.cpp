@@ -1,4 +1,5 @@
 #include "common/text_util.h"
+#include "common/failure.h"
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/text_parts.h"
@@ -50,7 +51,7 @@ void DoSendDir(RunContext& run) {
   }
   const std::int64_t size = listing.Position();
   if (listing.Failed() || !listing.Open(run)) {
-    DebugLog(run, "Couldn't read dirc.txt: no listing sent\n");
+    DebugLog(run, "Couldn't read dirc.txt: no listing sent\n" + ReasonLine());
     return;
   }
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "common/free_name.h"
+#include "common/failure.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/text_util.h"
@@ -65,13 +66,13 @@ void SendTooBig(RunContext& run, const std::string& name) {
   const std::string footer = OstrelFooter(run.settings.longFooter);
   NewMessage reply;
   if (!reply.Create(run, run.env.sendFolder, NameForm::SixtyAfterLast))
-    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n" + ReasonLine());
   ReadLangFile(run, "big", reply.Text());
   reply.Write(Format("You requested %s\n", name.c_str()) + footer);
   if (reply.Finish())
     IncBid(run);
   else
-    DebugLog(run, "Couldn't write a reply for " + run.env.sendFolder + " completely\n");
+    DebugLog(run, "Couldn't write a reply for " + run.env.sendFolder + " completely\n" + ReasonLine());
   const std::string line = ReadLangValue(run, "");
   WriteOperatorNote(run, GetHexTime(run),
                     Format("Ostrel Problem report\n%s requested %s\n%s\n", run.header.from.c_str(),
@@ -84,7 +85,7 @@ void SendRequestAck(RunContext& run) {
   DebugLog(run, "Sending Reqfil Ack\n");
   NewMessage ack;
   if (!ack.Create(run, run.env.sendFolder, NameForm::SixtyStep)) {
-    DebugLog(run, "Couldn't create the request acknowledgement in " + run.env.sendFolder + "\n");
+    DebugLog(run, "Couldn't create the request acknowledgement in " + run.env.sendFolder + "\n" + ReasonLine());
     return;
   }
   ack.Write(Format("P\n%s\n%s\nAck for /reqfil\n%s\n\n", run.header.from.c_str(),
@@ -94,7 +95,7 @@ void SendRequestAck(RunContext& run) {
   WriteLangBody(run, "areq", ack.Text());
   ack.Write(OstrelFooter(run.settings.longFooter));
   if (!ack.Finish()) {
-    DebugLog(run, "Couldn't write the request acknowledgement completely\n");
+    DebugLog(run, "Couldn't write the request acknowledgement completely\n" + ReasonLine());
     return;
   }
   IncBid(run);

@@ -1,4 +1,5 @@
 #include "common/file_copy.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/text_parts.h"
@@ -8,7 +9,7 @@ RequestResult DoSendText(RunContext& run, const std::string& path) {
   SetStatusLabel(run, "Do Send Text");
   TextFile source;
   if (!source.Open(run.Os(), path, FileMode::Read)) {
-    DebugLog(run, "Couldn't open " + path + ": nothing sent\n");
+    DebugLog(run, "Couldn't open " + path + ": nothing sent\n" + ReasonLine());
     return RequestResult::FileMissing;
   }
   TextPartMessage message;
@@ -36,7 +37,7 @@ RequestResult DoSendText(RunContext& run, const std::string& path) {
     if (part > 1) message.Write("----------------Continued--------------- \n\n");
     const std::int64_t limit = part == parts ? -1 : part * partSize;
     if (!CopyLinesUpTo(source, limit, message.Text())) {
-      DebugLog(run, "Couldn't read " + path + " to its end: no further parts sent\n");
+      DebugLog(run, "Couldn't read " + path + " to its end: no further parts sent\n" + ReasonLine());
       message.Abandon();
     }
     if (!message.Finish(run)) return RequestResult::NotSent;

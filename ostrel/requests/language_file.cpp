@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/failure.h"
 #include "common/free_name.h"
 #include "common/memory_file.h"
 #include "common/message_id.h"
@@ -20,7 +21,7 @@ void FinishReply(RunContext& run, NewMessage& reply) {
   if (reply.Finish())
     IncBid(run);
   else
-    DebugLog(run, "Couldn't write a reply for " + run.env.sendFolder + " completely\n");
+    DebugLog(run, "Couldn't write a reply for " + run.env.sendFolder + " completely\n" + ReasonLine());
 }
 
 }  // namespace
@@ -28,12 +29,12 @@ void FinishReply(RunContext& run, NewMessage& reply) {
 void WriteOperatorNote(RunContext& run, HexTime value, const std::string& text) {
   PlacedFile note;
   if (!note.Begin(run)) {
-    DebugLog(run, "Couldn't create a note for " + run.env.receiveFolder + "\n");
+    DebugLog(run, "Couldn't create a note for " + run.env.receiveFolder + "\n" + ReasonLine());
     return;
   }
   note.Write(NoteHead(run.header.to) + text + FooterFor(run));
   if (!note.Seal()) {
-    DebugLog(run, "Couldn't write a note for " + run.env.receiveFolder + " completely\n");
+    DebugLog(run, "Couldn't write a note for " + run.env.receiveFolder + " completely\n" + ReasonLine());
     return;
   }
   // Never over a file of that name: the next free value.
@@ -42,7 +43,7 @@ void WriteOperatorNote(RunContext& run, HexTime value, const std::string& text) 
     placed = note.PlaceAt(path);
     if (placed == PlaceOutcome::Failed) {
       note.Abandon();
-      DebugLog(run, "Couldn't put the note " + path + " in place\n");
+      DebugLog(run, "Couldn't put the note " + path + " in place\n" + ReasonLine());
       return;
     }
   }
@@ -98,7 +99,7 @@ void DoError(RunContext& run, ProblemCode code, const std::string& request) {
   SetStatusLabel(run, "Do Error");
   NewMessage reply;
   if (!reply.Create(run, run.env.sendFolder, NameForm::SixtyStep))
-    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n" + ReasonLine());
   // The language file is read as if the reply were there, so that what
   // follows reads the same values.
   switch (code) {
@@ -144,7 +145,7 @@ void DoSendHow(RunContext& run) {
   SetStatusLabel(run, "Do Send How");
   NewMessage reply;
   if (!reply.Create(run, run.env.sendFolder, NameForm::SixtyStep)) {
-    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n");
+    DebugLog(run, "Couldn't create a reply in " + run.env.sendFolder + "\n" + ReasonLine());
     return;
   }
   ReadLangFile(run, "how", reply.Text());

@@ -27,7 +27,7 @@ constexpr std::size_t kPartCountOffset = 15;
 void RemovePartsFolder(RunContext& run, const std::string& folder) {
   for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
     if (!entry.isFolder) DeleteBestEffort(run.Os(), folder + "\\" + entry.name);
-  if (!run.Os().RemoveFolder(folder)) DebugLog(run, "Couldn't remove " + folder + "\n");
+  if (!run.Os().RemoveFolder(folder)) DebugLog(run, "Couldn't remove " + folder + "\n" + ReasonLine());
 }
 
 // Runs the engine with the parts folder as the current folder, so that its
@@ -36,7 +36,7 @@ void RemovePartsFolder(RunContext& run, const std::string& folder) {
 bool RunEngineIn(RunContext& run, const std::string& folder, const std::string& commandLine) {
   EngineFolder inParts(run.Os(), folder);
   if (!inParts.Entered()) {
-    DebugLog(run, "Couldn't change into " + folder + ": no parts made\n");
+    DebugLog(run, "Couldn't change into " + folder + ": no parts made\n" + ReasonLine());
     DebugLog(run, inParts.Leave());
     return false;
   }
@@ -144,7 +144,7 @@ void WriteWholeFilePart(RunContext& run, WholeFilePart& part, int count, const s
   part.message = std::make_unique<PlacedFile>();
   if (!part.message->Begin(run)) {
     part.message.reset();
-    DebugLog(run, "Couldn't create a message for " + run.env.sendFolder + ": part " + part.name + " not sent\n");
+    DebugLog(run, "Couldn't create a message for " + run.env.sendFolder + ": part " + part.name + " not sent\n" + ReasonLine());
     return;
   }
   if (part.message->Replayed()) return;
@@ -155,7 +155,7 @@ void WriteWholeFilePart(RunContext& run, WholeFilePart& part, int count, const s
   if (part.sealed) return;
   part.message->Abandon();
   part.message.reset();
-  DebugLog(run, "Couldn't write part " + part.name + " completely: not sent\n");
+  DebugLog(run, "Couldn't write part " + part.name + " completely: not sent\n" + ReasonLine());
 }
 
 // The parts of a whole file, all together, so that the disk is asked to
@@ -170,7 +170,7 @@ void WriteWholeFilePart(RunContext& run, WholeFilePart& part, int count, const s
 int QueueWholeFile(RunContext& run, std::vector<WholeFilePart>& parts) {
   for (WholeFilePart& part : parts)
     if (part.sealed && !part.message->SyncSealed()) {
-      DebugLog(run, "Couldn't put part " + part.name + " on the disk: not sent\n");
+      DebugLog(run, "Couldn't put part " + part.name + " on the disk: not sent\n" + ReasonLine());
       part.message->Abandon();
       part.sealed = false;
       part.idUnused = true;
@@ -220,7 +220,7 @@ int QueueWholeFile(RunContext& run, std::vector<WholeFilePart>& parts) {
     IncBid(run);
     if (outcome != PlaceOutcome::Placed) {
       part.message->Abandon();
-      DebugLog(run, "Couldn't put part " + part.name + " in place: not sent\n");
+      DebugLog(run, "Couldn't put part " + part.name + " in place: not sent\n" + ReasonLine());
       continue;
     }
     if (!replayed)
@@ -239,14 +239,14 @@ bool QueueSinglePart(RunContext& run, const std::string& partPath, const std::st
                      const std::string& part) {
   NewMessage message;
   if (!message.Create(run, run.env.sendFolder, NameForm::SixtyAfterLast)) {
-    DebugLog(run, "Couldn't create a message in " + run.env.sendFolder + ": part " + part + " not sent\n");
+    DebugLog(run, "Couldn't create a message in " + run.env.sendFolder + ": part " + part + " not sent\n" + ReasonLine());
     return false;
   }
   message.Write(Format("P\n%s\n%s\n7+ : %s P%s\n%s\n", run.header.from.c_str(), run.header.fromBbs.c_str(),
                        name.c_str(), part.c_str(), run.bid.c_str()));
   if (!WritePartBody(run, message.Text(), partPath)) message.Abandon();
   if (!message.Finish()) {
-    DebugLog(run, "Couldn't write part " + part + " completely: not sent\n");
+    DebugLog(run, "Couldn't write part " + part + " completely: not sent\n" + ReasonLine());
     return false;
   }
   DebugLog(run, Format("Writing %s\nFrom file %s\n", message.Name().path.c_str(), partPath.c_str()));
@@ -261,7 +261,7 @@ int QueueSevenPlusParts(RunContext& run, const std::string& path, const std::str
   const bool wholeFile = part == "All";
   const std::string folder = run.env.serverFolder + "\\" + kPartsFolder;
   if (!run.Os().CreateFolder(folder) && !run.Os().Exists(folder)) {
-    DebugLog(run, "Couldn't create " + folder + ": no parts made\n");
+    DebugLog(run, "Couldn't create " + folder + ": no parts made\n" + ReasonLine());
     return 0;
   }
   // A folder left by a run that was cut short: its files are no part of

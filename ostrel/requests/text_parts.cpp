@@ -1,16 +1,17 @@
 #include "ostrel/requests/text_parts.h"
 
+#include "common/failure.h"
 #include "common/message_id.h"
 
 bool TextPartMessage::Create(RunContext& run, NameForm form) {
   if (message_.Create(run, run.env.sendFolder, form)) return true;
-  DebugLog(run, "Couldn't create a message in " + run.env.sendFolder + "\n");
+  DebugLog(run, "Couldn't create a message in " + run.env.sendFolder + "\n" + ReasonLine());
   return false;
 }
 
 bool TextPartMessage::Finish(RunContext& run) {
   if (!message_.Finish()) {
-    DebugLog(run, "Couldn't write a message for " + run.env.sendFolder + " completely: no further parts sent\n");
+    DebugLog(run, "Couldn't write a message for " + run.env.sendFolder + " completely: no further parts sent\n" + ReasonLine());
     return false;
   }
   IncBid(run);

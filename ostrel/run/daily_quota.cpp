@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/complete_file.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 
 namespace {
@@ -178,6 +179,7 @@ void QuotaEndOfRun(RunContext& run) {
   run.waitingParts = record.waitingParts;
   if (!WriteRecord(run, SendBinPath(run), record))
     DebugLog(run, Format("Couldn't write %s: the %d parts queued in this run are not counted\n",
-                         SendBinPath(run).c_str(), run.partsAddedThisRun));
+                         SendBinPath(run).c_str(), run.partsAddedThisRun) +
+                      ReasonLine());
   RecordCounts(run, step);
 }

@@ -1,5 +1,6 @@
 #include "ostrel/run/do_it.h"
 
+#include "common/failure.h"
 #include "common/free_name.h"
 #include "common/message_id.h"
 #include "common/server_driver.h"
@@ -125,7 +126,7 @@ void DoItLocked(RunContext& run, bool configured, const StationLock& lock,
 
   TextFile message;
   if (!message.Open(run.Os(), run.MessagePath(), FileMode::Read)) {
-    DebugLog(run, "The message can't be opened any more: nothing done\n");
+    DebugLog(run, "The message can't be opened any more: nothing done\n" + ReasonLine());
     run.problem.text = "the message " + run.MessagePath() + " went away while the run started";
     CloseRun(run);
     return;

@@ -1,6 +1,7 @@
 #include "ostrel/run/message_scan.h"
 
 #include "common/carried_file.h"
+#include "common/failure.h"
 #include "common/text_util.h"
 #include "ostrel/reception/reception.h"
 #include "ostrel/requests/language_file.h"
@@ -104,7 +105,7 @@ void FileAwayMessage(RunContext& run, const std::string& name) {
   if (run.settings.archiveSevenPlus) {
     if (!MoveMessage(run, run.MessagePath(), name)) return;  // it stays; the debug log says why
   } else if (run.Os().Exists(run.MessagePath()) && !run.Os().Delete(run.MessagePath())) {
-    DebugLog(run, "Couldn't delete " + run.MessagePath() + "\n");
+    DebugLog(run, "Couldn't delete " + run.MessagePath() + "\n" + ReasonLine());
   }
 }
 

@@ -76,6 +76,8 @@ class FaultyFile : public File {
 
 }  // namespace
 
+std::string FaultyPlatform::ReasonOf(Op op) { return ErrnoReason(ErrorOf(op)); }
+
 bool FaultyPlatform::Strikes(Op op, const std::string& path) {
   bool strikes = false;
   for (Armed& armed : faults_) {

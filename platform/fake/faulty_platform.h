@@ -18,6 +18,9 @@ class FaultyPlatform : public ForwardingPlatform {
                   // a folder whose rights let this process add no file
                   WriteRights };
 
+  // The system's words a fault of `op` leaves as the failure's reason.
+  static std::string ReasonOf(Op op);
+
   struct Fault {
     Op op = Op::Open;
     // A pattern of '*' and '?' matched against the host path as the caller

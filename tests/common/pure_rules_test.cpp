@@ -1,8 +1,9 @@
 // The small pure rules every run depends on: the clock, the id advance,
-// the word split, the host root and the home-BBS test.
+// the word split, the host root, the home-BBS test and the failure reason.
 #include <gtest/gtest.h>
 
 #include "common/command_line.h"
+#include "common/failure.h"
 #include "common/hex_time.h"
 #include "common/host_environment.h"
 #include "common/message_id.h"
@@ -87,4 +88,19 @@ TEST(TextRules, LeadingInteger) {
   EXPECT_EQ(ParseLeadingInt("-3"), -3);
   EXPECT_EQ(ParseLeadingInt("x"), 0);
   EXPECT_EQ(ParseLeadingInt("99999999999999"), 2147483647);
+}
+
+// The system's reason of a failure goes into the debug log once, on a line
+// of its own; a tidying step's own failure never hides it.
+TEST(FailureReasonTest, IsSaidOnceOnALineOfItsOwn) {
+  NoteFailureReason("No space left on device");
+  {
+    const KeepFailureReason kept;
+    NoteFailureReason("Permission denied");  // the clean-up after the failure fails too
+  }
+  EXPECT_EQ(ReasonLine(), "  reason: No space left on device\n");
+  EXPECT_EQ(ReasonLine(), "");  // a later failure without a reason borrows none
+  EXPECT_EQ(ReasonLines("Couldn't change back to drive C:\n  reason: Permission denied\n"
+                        "Couldn't change back into C:\\\n"),
+            "  reason: Permission denied\n");
 }

@@ -44,6 +44,7 @@ class NothingLostTest : public StationTest {
   // Delivers a personal message from N1ABC that carries `payload` and runs
   // Ostrel on the faulty platform.
   void RunWithFault(const std::vector<FaultyPlatform::Fault>& faults, const std::string& payload) {
+    lastFault = faults.back().op;
     message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFile for you\nHere it comes:\n\n") + payload +
               Crlf("\n73 de N1ABC\n");
     Write("mail/receive/N0CALL/msg.txt", message);
@@ -57,7 +58,14 @@ class NothingLostTest : public StationTest {
   void ExpectNothingLost(const std::string& what, Fate fate, const std::string& logSays = "") {
     EXPECT_FALSE(struck.empty()) << what << ": the fault never struck";
     const std::string log = Lf(Read("servers/receive/Ostrel.log"));
-    EXPECT_NE(log.find(logSays), std::string::npos) << what << ": the debug log does not say '" << logSays << "'";
+    const std::size_t said = log.find(logSays);
+    EXPECT_NE(said, std::string::npos) << what << ": the debug log does not say '" << logSays << "'";
+    // The system's reason follows on a line of its own.
+    if (!logSays.empty() && said != std::string::npos) {
+      const std::size_t next = log.find('\n', said) + 1;
+      EXPECT_EQ(log.substr(next, log.find('\n', next) - next), "  reason: " + FaultyPlatform::ReasonOf(lastFault))
+          << what;
+    }
     std::filesystem::remove(Native("servers/receive/Ostrel.log"));
     const std::vector<std::string> archived =
         Has("archive/7plus") ? Files("archive/7plus") : std::vector<std::string>{};
@@ -103,6 +111,7 @@ class NothingLostTest : public StationTest {
 
   std::string message;
   std::vector<std::string> struck;
+  Op lastFault = Op::Open;
 };
 
 // A one-part file, decoded, filed, noted, logged, acknowledged and archived.
@@ -232,7 +241,7 @@ TEST_F(NothingLostTest, DeletingAMessageWithArchivingOff) {
   const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
 
   RunWithFault({{Op::Write, "*\\work\\~$NOTES.7PL"}}, part);
-  ExpectNothingLost("extraction write", Fate::Kept, "stays where it is");
+  ExpectNothingLost("extraction write", Fate::Kept, "nothing extracted");
 
   RunWithFault({{Op::Delete, "*\\msg.txt"}}, part);
   EXPECT_TRUE(Has("mail/receive/N0CALL/msg.txt"));
