@@ -71,10 +71,14 @@ void WriteRunReport(ServerRun& run) {
                        std::max(0, run.notesPlaced - run.notesReportedBefore) == run.notesInReport &&
                        std::max(0, run.idsUsed - run.idsReportedBefore) == run.idsInReport;
   if (current || PutRunReport(run)) return;
-  // An earlier report must not be read as this run's.
-  if (!run.platform->Delete(run.reportPath) && run.platform->Exists(run.reportPath))
-    run.Log("Couldn't delete " + run.reportPath + ": the host may read the earlier run's report\n" + ReasonLine());
+  const std::string stays = RemoveEarlierReport(*run.platform, run.reportPath);
+  if (!stays.empty()) run.Log(stays);
   run.platform->ShowMessageBox(run.reportFailure, "Bad File", BoxIcon::None);
+}
+
+std::string RemoveEarlierReport(Platform& platform, const std::string& path) {
+  if (platform.Delete(path) || !platform.Exists(path)) return std::string();
+  return "Couldn't delete " + path + ": the host may read the earlier run's report\n" + ReasonLine();
 }
 
 bool ReadRunReport(Platform& platform, const std::string& path, int& notes, int& ids) {

@@ -26,5 +26,10 @@ void UpdateRunReport(ServerRun& run);
 // run's failure text, and no report is left to be read as this run's.
 void WriteRunReport(ServerRun& run);
 
+// Removes an earlier run's report, so that the host never reads it as this
+// run's. The debug log's lines when it stays (with the system's reason);
+// empty when it is gone.
+[[nodiscard]] std::string RemoveEarlierReport(Platform& platform, const std::string& path);
+
 // Reads a run report; false when there is none that reads as one.
 [[nodiscard]] bool ReadRunReport(Platform& platform, const std::string& path, int& notes, int& ids);

@@ -37,9 +37,8 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   // The first change: the host never reads the earlier report again as
   // this run's, even when this run is killed now or ends early. No report
   // reads as 0 and 0 until this run has placed something.
-  if (!os.Delete(run.reportPath) && os.Exists(run.reportPath))
-    cleared.push_back("Couldn't delete " + run.reportPath + ": the host may read the earlier run's report\n" +
-                      ReasonLine());
+  const std::string stays = RemoveEarlierReport(os, run.reportPath);
+  if (!stays.empty()) cleared.push_back(stays);
   run.notesInReport = run.idsInReport = 0;
   run.reportOnDisk = false;
   const LocalTime now = os.Now();
@@ -95,7 +94,9 @@ RunProblem HoldStation(ServerRun& run, const std::string& hostRoot, const std::s
     log(lock.Report());
     problem.text = "the station's lock file can't be used (" + lock.unusable + "): nothing done, the " + kind +
                    " stays where it is";
-    boxes.Delete(reportPath);  // nothing done: no report, and not the earlier run's either
+    // Nothing done: no report, and not the earlier run's either.
+    const std::string stays = RemoveEarlierReport(boxes, reportPath);
+    if (!stays.empty()) log(stays);
   }
   lock.held.reset();
   run.platform = &system;

@@ -9,13 +9,13 @@ class SevenPlusEngine {
   virtual ~SevenPlusEngine() = default;
   // Runs one engine command line in the process's current folder and
   // returns the engine's result code.
-  virtual int Do7plus(const std::string& commandLine) = 0;
+  [[nodiscard]] virtual int Do7plus(const std::string& commandLine) = 0;
 };
 
 // The engine linked into the program (Do_7plus).
 class LinkedSevenPlusEngine : public SevenPlusEngine {
  public:
-  int Do7plus(const std::string& commandLine) override;
+  [[nodiscard]] int Do7plus(const std::string& commandLine) override;
 };
 
 // The debug log's text for a result code, line end included.

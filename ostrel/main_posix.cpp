@@ -1,6 +1,6 @@
 // Ostrel on a POSIX station: `ostrel <message path> <next id>`, and
 // `ostrel /check` in the host's folder.
-#include "common/posix_main.h"
+#include "common/entry/posix_main.h"
 #include "ostrel/check/ostrel_check.h"
 #include "ostrel/run/program_entry.h"
 

@@ -4,7 +4,7 @@
 // `ostrel.exe /check` shows the station check's report instead.
 #include <windows.h>
 
-#include "common/win32_main.h"
+#include "common/entry/win32_main.h"
 #include "ostrel/check/ostrel_check.h"
 #include "ostrel/run/program_entry.h"
 #include "platform/win32/win32_window.h"

@@ -20,7 +20,7 @@ class ForwardingPlatform : public Platform {
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
     inner_.ShowMessageBox(text, caption, icon);
   }
-  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+  [[nodiscard]] std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
                                               const std::vector<std::string>& arguments) override {
     return inner_.StartHidden(program, arguments);
   }
@@ -28,27 +28,27 @@ class ForwardingPlatform : public Platform {
                                 const std::string& iniPath) override {
     return inner_.ReadProfileString(section, key, fallback, iniPath);
   }
-  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override { return inner_.Open(path, mode); }
-  bool Exists(const std::string& path) override { return inner_.Exists(path); }
-  bool Delete(const std::string& path) override { return inner_.Delete(path); }
-  bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
-  PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override {
+  [[nodiscard]] std::unique_ptr<File> Open(const std::string& path, FileMode mode) override { return inner_.Open(path, mode); }
+  [[nodiscard]] bool Exists(const std::string& path) override { return inner_.Exists(path); }
+  [[nodiscard]] bool Delete(const std::string& path) override { return inner_.Delete(path); }
+  [[nodiscard]] bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override {
     return inner_.PlaceNew(from, to);
   }
-  bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
-  LockAttempt TryLock(const std::string& path) override { return inner_.TryLock(path); }
-  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
-  bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
-  bool RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
-  std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
+  [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
+  [[nodiscard]] LockAttempt TryLock(const std::string& path) override { return inner_.TryLock(path); }
+  [[nodiscard]] bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
+  [[nodiscard]] bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
+  [[nodiscard]] bool RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+  [[nodiscard]] std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
     return inner_.ListFolder(folder, pattern);
   }
-  std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
-  std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
+  [[nodiscard]] std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
+  [[nodiscard]] std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
   std::string CurrentFolder() override { return inner_.CurrentFolder(); }
-  bool SetCurrentFolder(const std::string& path) override { return inner_.SetCurrentFolder(path); }
+  [[nodiscard]] bool SetCurrentFolder(const std::string& path) override { return inner_.SetCurrentFolder(path); }
   char CurrentDrive() override { return inner_.CurrentDrive(); }
-  bool SetCurrentDrive(char letter) override { return inner_.SetCurrentDrive(letter); }
+  [[nodiscard]] bool SetCurrentDrive(char letter) override { return inner_.SetCurrentDrive(letter); }
 
  private:
   Platform& inner_;

@@ -1,6 +1,6 @@
 // Tamsel on a POSIX station: `tamsel <bulletin path> <next id>`, and
 // `tamsel /check` in the host's folder.
-#include "common/posix_main.h"
+#include "common/entry/posix_main.h"
 #include "tamsel/check/tamsel_check.h"
 #include "tamsel/program_entry.h"
 

@@ -5,7 +5,7 @@
 // check's report instead.
 #include <windows.h>
 
-#include "common/win32_main.h"
+#include "common/entry/win32_main.h"
 #include "platform/win32/win32_window.h"
 #include "tamsel/check/tamsel_check.h"
 #include "tamsel/program_entry.h"

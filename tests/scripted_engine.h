@@ -12,7 +12,7 @@
 class ScriptedEngine : public SevenPlusEngine {
  public:
   explicit ScriptedEngine(Platform& platform) : platform_(platform) {}
-  int Do7plus(const std::string& commandLine) override {
+  [[nodiscard]] int Do7plus(const std::string& commandLine) override {
     commandLines.push_back(commandLine);
     folders.push_back(platform_.CurrentFolder());
     return script ? script(commandLine) : 2;

@@ -28,7 +28,7 @@ class ReadOnlyPlatform : public Platform {
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon) override {
     boxes.push_back({text, caption});
   }
-  std::unique_ptr<StartedProgram> StartHidden(const std::string&, const std::vector<std::string>&) override {
+  [[nodiscard]] std::unique_ptr<StartedProgram> StartHidden(const std::string&, const std::vector<std::string>&) override {
     return nullptr;
   }
   std::string ReadProfileString(const std::string& section, const std::string& key,
@@ -37,27 +37,27 @@ class ReadOnlyPlatform : public Platform {
   }
 
   // Only for reading; any other mode is refused.
-  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
-  bool Exists(const std::string& path) override { return inner_.Exists(path); }
-  bool Delete(const std::string&) override { return false; }
-  bool Rename(const std::string&, const std::string&) override { return false; }
-  PlaceOutcome PlaceNew(const std::string&, const std::string&) override { return PlaceOutcome::Failed; }
-  bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
+  [[nodiscard]] std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  [[nodiscard]] bool Exists(const std::string& path) override { return inner_.Exists(path); }
+  [[nodiscard]] bool Delete(const std::string&) override { return false; }
+  [[nodiscard]] bool Rename(const std::string&, const std::string&) override { return false; }
+  [[nodiscard]] PlaceOutcome PlaceNew(const std::string&, const std::string&) override { return PlaceOutcome::Failed; }
+  [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
   // Locks a lock file that is there; never makes one (one that isn't there
   // is unusable here).
-  LockAttempt TryLock(const std::string& path) override;
-  bool CreateFolder(const std::string&) override { return false; }
-  bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
-  bool RemoveFolder(const std::string&) override { return false; }
-  std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
+  [[nodiscard]] LockAttempt TryLock(const std::string& path) override;
+  [[nodiscard]] bool CreateFolder(const std::string&) override { return false; }
+  [[nodiscard]] bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
+  [[nodiscard]] bool RemoveFolder(const std::string&) override { return false; }
+  [[nodiscard]] std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
     return inner_.ListFolder(folder, pattern);
   }
-  std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
-  std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
+  [[nodiscard]] std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
+  [[nodiscard]] std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
   std::string CurrentFolder() override { return inner_.CurrentFolder(); }
-  bool SetCurrentFolder(const std::string&) override { return false; }
+  [[nodiscard]] bool SetCurrentFolder(const std::string&) override { return false; }
   char CurrentDrive() override { return inner_.CurrentDrive(); }
-  bool SetCurrentDrive(char) override { return false; }
+  [[nodiscard]] bool SetCurrentDrive(char) override { return false; }
 
  private:
   Platform& inner_;

@@ -120,14 +120,14 @@ void Station::AddWaitingDecode() {
   const utimbuf times{kFileDate, kFileDate};  // as the station's copy is dated
   utime("TOOL.ZIP", &times);
   LinkedSevenPlusEngine engine;
-  engine.Do7plus("-y -Q -sb 1000 TOOL.ZIP");
+  if (engine.Do7plus("-y -Q -sb 1000 TOOL.ZIP") != 0) Stop("the engine couldn't encode TOOL.ZIP");
   std::string part = sample_station::ReadNative("tool.p02");
   if (part.size() < 400) Stop("the engine made no part 2 of TOOL.ZIP");
   part[300] ^= 0x11;
   part[310] ^= 0x11;
   WriteNative(folder + "/tool.p02", part);
   unlink("TOOL.ZIP");
-  engine.Do7plus("-k -Q tool");
+  if (engine.Do7plus("-k -Q tool") == 0) Stop("the damaged part of TOOL.ZIP decoded");
   for (const char* name : {"tool.7ix", "tool.7mf"}) {
     const std::string bytes = sample_station::ReadNative(name);
     if (bytes.empty()) Stop("the engine left no waiting decode of TOOL.ZIP");

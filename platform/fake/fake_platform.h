@@ -47,7 +47,7 @@ class FakePlatform : public PosixPlatform {
     std::vector<std::string> arguments;
     bool ended = false;  // End() was called while it ran
   };
-  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+  [[nodiscard]] std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
                                               const std::vector<std::string>& arguments) override;
   std::vector<StartCall> started;
   std::function<bool(const std::string&, const std::vector<std::string>&)> onStart;

@@ -44,14 +44,14 @@ class FaultyPlatform : public ForwardingPlatform {
 
   // A write that fails writes half of its bytes first, as a disk that fills
   // up does, and every later write to that file fails too.
-  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
-  bool Delete(const std::string& path) override;
-  bool Rename(const std::string& from, const std::string& to) override;
-  PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
-  bool CreateFolder(const std::string& path) override;
-  bool CanWriteIn(const std::string& folder) override;
-  bool SetCurrentFolder(const std::string& path) override;
-  bool SetCurrentDrive(char letter) override;
+  [[nodiscard]] std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  [[nodiscard]] bool Delete(const std::string& path) override;
+  [[nodiscard]] bool Rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool CreateFolder(const std::string& path) override;
+  [[nodiscard]] bool CanWriteIn(const std::string& folder) override;
+  [[nodiscard]] bool SetCurrentFolder(const std::string& path) override;
+  [[nodiscard]] bool SetCurrentDrive(char letter) override;
 
   // True when a fault of this operation strikes the call on `path` (and
   // records it, and notes the system's words for it as the failure's

@@ -12,13 +12,13 @@ class PosixFile : public File {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
-  bool Read(void* buffer, std::size_t n, std::size_t& got) override;
-  bool Write(const void* buffer, std::size_t n) override;
-  bool Seek(std::int64_t position) override;
+  [[nodiscard]] bool Read(void* buffer, std::size_t n, std::size_t& got) override;
+  [[nodiscard]] bool Write(const void* buffer, std::size_t n) override;
+  [[nodiscard]] bool Seek(std::int64_t position) override;
   std::int64_t Tell() override;
   std::int64_t Size() override;
-  bool Close() override;
-  bool Sync() override;
+  [[nodiscard]] bool Close() override;
+  [[nodiscard]] bool Sync() override;
 
   int Descriptor() const { return fd_; }
 

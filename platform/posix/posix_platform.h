@@ -31,45 +31,45 @@ class PosixPlatform : public Platform {
   // program is this process's child: it is reaped once it is seen to have
   // ended; one still running when this process ends is left to init.
   // End() kills its whole process group.
-  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+  [[nodiscard]] std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
                                               const std::vector<std::string>& arguments) override;
 
   std::string ReadProfileString(const std::string& section, const std::string& key,
                                 const std::string& fallback,
                                 const std::string& iniPath) override;
 
-  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
-  bool Exists(const std::string& path) override;
-  bool Delete(const std::string& path) override;
+  [[nodiscard]] std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  [[nodiscard]] bool Exists(const std::string& path) override;
+  [[nodiscard]] bool Delete(const std::string& path) override;
   // rename(2): on one file system only, as Windows moves within a drive.
-  bool Rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool Rename(const std::string& from, const std::string& to) override;
   // renameat2(2) with RENAME_NOREPLACE; where the file system lacks it,
   // link(2) and unlink(2) (a link to a name in use fails as well). A name
   // that is there in another letter case counts as taken.
-  PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
-  bool SameFile(const std::string& a, const std::string& b) override;
+  [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override;
   // An flock(2) on the file, held through a close-on-exec descriptor.
-  LockAttempt TryLock(const std::string& path) override;
-  bool CreateFolder(const std::string& path) override;
+  [[nodiscard]] LockAttempt TryLock(const std::string& path) override;
+  [[nodiscard]] bool CreateFolder(const std::string& path) override;
   // faccessat(2) for writing and searching, as the program's own user.
-  bool CanWriteIn(const std::string& folder) override;
-  bool RemoveFolder(const std::string& path) override;
+  [[nodiscard]] bool CanWriteIn(const std::string& folder) override;
+  [[nodiscard]] bool RemoveFolder(const std::string& path) override;
   // Entries sorted by name (letter case not significant).
-  std::vector<FolderEntry> ListFolder(const std::string& folder,
+  [[nodiscard]] std::vector<FolderEntry> ListFolder(const std::string& folder,
                                       const std::string& pattern) override;
 
   // "C:\A\B" for a path on a mapped drive, "/a/b" for a native one; the
   // path as given when its drive is not mapped.
-  std::string AbsolutePath(const std::string& path) override;
+  [[nodiscard]] std::string AbsolutePath(const std::string& path) override;
   // A host path for a mapped drive ("C:\KESTRUM"), a native path when the
   // current folder lies outside every mapped drive.
   std::string CurrentFolder() override;
   // Also changes the process's working directory (and, for a path on
   // another drive, the current drive, as on the host).
-  bool SetCurrentFolder(const std::string& path) override;
+  [[nodiscard]] bool SetCurrentFolder(const std::string& path) override;
   // 0 when the current folder is a native one outside every mapped drive.
   char CurrentDrive() override;
-  bool SetCurrentDrive(char letter) override;
+  [[nodiscard]] bool SetCurrentDrive(char letter) override;
 
   // Why a host path names no readable file, for an operator: an unmapped
   // drive (with the KESTRUM_DRIVES entry to add), the first folder on the
@@ -77,7 +77,7 @@ class PosixPlatform : public Platform {
   std::string WhyMissing(const std::string& hostPath);
 
   // The native path of an existing file or folder; empty when there is none.
-  std::string NativePath(const std::string& hostPath) override;
+  [[nodiscard]] std::string NativePath(const std::string& hostPath) override;
   HostPaths& Paths() { return paths_; }
 
  private:

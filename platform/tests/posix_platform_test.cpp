@@ -288,7 +288,7 @@ TEST_F(PlatformTest, OwnFilesInALargeFolderDoNotListItEachTime) {
   for (unsigned n = 0; paths.FolderScans() == unindexed && n < 100000; ++n) {
     char name[40];
     std::snprintf(name, sizeof name, "C:\\Big\\%08X.TXT", 0x60000000u + n);
-    platform.Exists(name);
+    EXPECT_FALSE(platform.Exists(name));
   }
   ASSERT_EQ(paths.FolderScans(), unindexed + 1);
 

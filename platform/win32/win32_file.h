@@ -22,13 +22,13 @@ class Win32File : public File {
   Win32File(const Win32File&) = delete;
   Win32File& operator=(const Win32File&) = delete;
 
-  bool Read(void* buffer, std::size_t n, std::size_t& got) override;
-  bool Write(const void* buffer, std::size_t n) override;
-  bool Seek(std::int64_t position) override;
+  [[nodiscard]] bool Read(void* buffer, std::size_t n, std::size_t& got) override;
+  [[nodiscard]] bool Write(const void* buffer, std::size_t n) override;
+  [[nodiscard]] bool Seek(std::int64_t position) override;
   std::int64_t Tell() override;
   std::int64_t Size() override;
-  bool Close() override;
-  bool Sync() override;
+  [[nodiscard]] bool Close() override;
+  [[nodiscard]] bool Sync() override;
 
  private:
   HANDLE handle_;

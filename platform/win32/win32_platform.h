@@ -26,7 +26,7 @@ class Win32Platform : public Platform {
 
   // CreateProcess with the window hidden; the process handle is kept for
   // Running() and End() (TerminateProcess), the thread handle closed at once.
-  std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
+  [[nodiscard]] std::unique_ptr<StartedProgram> StartHidden(const std::string& program,
                                               const std::vector<std::string>& arguments) override;
 
   // A path without a folder is taken in the current folder, as on POSIX
@@ -35,40 +35,40 @@ class Win32Platform : public Platform {
                                 const std::string& fallback,
                                 const std::string& iniPath) override;
 
-  std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
-  bool Exists(const std::string& path) override;
-  bool Delete(const std::string& path) override;
+  [[nodiscard]] std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
+  [[nodiscard]] bool Exists(const std::string& path) override;
+  [[nodiscard]] bool Delete(const std::string& path) override;
   // MoveFileEx, replacing the target.
-  bool Rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool Rename(const std::string& from, const std::string& to) override;
   // MoveFileEx without replacing: the system refuses a name in use.
-  PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
+  [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
   // The volume serial and file index of both files.
-  bool SameFile(const std::string& a, const std::string& b) override;
+  [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override;
   // An exclusive LockFileEx on one byte far beyond the lock file's text,
   // so that a waiting run can still read who holds it; the system frees
   // it when the handle is closed, by the system too when the process ends.
-  LockAttempt TryLock(const std::string& path) override;
-  bool CreateFolder(const std::string& path) override;
+  [[nodiscard]] LockAttempt TryLock(const std::string& path) override;
+  [[nodiscard]] bool CreateFolder(const std::string& path) override;
   // The volume's read-only flag and the folder's access list for adding a
   // file, checked for the program's own user.
-  bool CanWriteIn(const std::string& folder) override;
-  bool RemoveFolder(const std::string& path) override;
+  [[nodiscard]] bool CanWriteIn(const std::string& folder) override;
+  [[nodiscard]] bool RemoveFolder(const std::string& path) override;
   // Entries sorted by name (letter case not significant), as on POSIX
   // stations, so that both builds see a folder in the same order.
-  std::vector<FolderEntry> ListFolder(const std::string& folder,
+  [[nodiscard]] std::vector<FolderEntry> ListFolder(const std::string& folder,
                                       const std::string& pattern) override;
 
   // GetFullPathName.
-  std::string AbsolutePath(const std::string& path) override;
+  [[nodiscard]] std::string AbsolutePath(const std::string& path) override;
   // The path itself, made absolute, when it exists: Windows paths are native.
-  std::string NativePath(const std::string& hostPath) override;
+  [[nodiscard]] std::string NativePath(const std::string& hostPath) override;
   std::string CurrentFolder() override;
   // Also remembers the folder for its drive, as the C runtime's chdir does,
   // so that changing to the bare drive later ("D:") comes back to it.
-  bool SetCurrentFolder(const std::string& path) override;
+  [[nodiscard]] bool SetCurrentFolder(const std::string& path) override;
   // 0 when the current folder is not on a lettered drive (a UNC path).
   char CurrentDrive() override;
-  bool SetCurrentDrive(char letter) override;
+  [[nodiscard]] bool SetCurrentDrive(char letter) override;
 
  private:
   HWND statusWindow_ = nullptr;

@@ -328,7 +328,7 @@ class ReceivingNowTest : public StationTest {
     RunOstrel(Receive("m.txt", "P\nN0CALL\n" + from + "\nN9XYZ.#NE\nFile\n" + Lf(part)) + " KR0041");
   }
   CheckOutcome Check() {
-    platform.SetCurrentFolder("C:\\KESTRUM");
+    EXPECT_TRUE(platform.SetCurrentFolder("C:\\KESTRUM"));
     return CheckOstrelStation(platform, "");
   }
 

@@ -79,7 +79,7 @@ class ExtractFolderTest : public StationTest, public ::testing::WithParamInterfa
       const std::string before = platform.CurrentFolder();
       EXPECT_TRUE(platform.SetCurrentFolder("C:\\other"));
       EXPECT_EQ(realEngine.Do7plus("-y -Q -sb 5000 data.bin parts/"), 0);
-      platform.SetCurrentFolder(before);
+      EXPECT_TRUE(platform.SetCurrentFolder(before));
     }
     return tree.ReadFile("other/parts/data.p0" + std::to_string(part));
   }

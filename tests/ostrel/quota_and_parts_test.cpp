@@ -114,8 +114,8 @@ class QuotaAndPartsTest : public StationTest {
       Write(Format("7extract/test.p%02zx", i + 1), Carried(sent[i].text));
     const std::string before = platform.CurrentFolder();
     EXPECT_TRUE(platform.SetCurrentFolder("C:\\KESTRUM\\7extract"));
-    realEngine.Do7plus("-k -Q test");
-    platform.SetCurrentFolder(before);
+    EXPECT_EQ(realEngine.Do7plus("-k -Q test"), 0);
+    EXPECT_TRUE(platform.SetCurrentFolder(before));
     std::string decoded = "<nothing decoded>";
     for (const std::string& name : Files("7extract"))
       if (LowerAscii(name) == "test.zip") decoded = Read("7extract/" + name);

@@ -1,4 +1,4 @@
-#include "common/station_check/win32_check_main.h"
+#include "common/entry/win32_check_main.h"
 
 #include "common/text_util.h"
 #include "platform/win32/report_window.h"

@@ -1,6 +1,6 @@
-#include "common/win32_main.h"
+#include "common/entry/win32_main.h"
 
-#include "common/station_check/win32_check_main.h"
+#include "common/entry/win32_check_main.h"
 #include "platform/win32/win32_window.h"
 
 LRESULT ServerWindowDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

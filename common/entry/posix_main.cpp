@@ -1,11 +1,11 @@
-#include "common/posix_main.h"
+#include "common/entry/posix_main.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/station_check/posix_check_main.h"
+#include "common/entry/posix_check_main.h"
 #include "platform/posix/posix_platform.h"
 #include "release_version.h"
 

@@ -1,4 +1,4 @@
-#include "common/station_check/posix_check_main.h"
+#include "common/entry/posix_check_main.h"
 
 #include <cstdio>
 #include <vector>
