@@ -115,6 +115,21 @@ std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) 
 
 std::string Prefix(const std::string& name) { return name.substr(0, name.find('.')); }
 
+bool IsRecordFile(const FolderEntry& file) {
+  const std::string& name = file.name;
+  return !file.isFolder && name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), kRecordExtension);
+}
+
+// A record's start line: the program, the message's path and identity, the run's own facts.
+bool HasStart(const std::vector<ParsedLine>& lines) {
+  return !lines.empty() && lines[0].kind == 'S' && lines[0].fields.size() >= 3;
+}
+
+// The message the record was begun for is still there, as it was.
+bool MessageStillThere(Platform& platform, const std::vector<ParsedLine>& lines) {
+  return HasStart(lines) && MessageIdentity(platform, lines[0].fields[1]) == lines[0].fields[2];
+}
+
 RecordEntry EntryOf(const ParsedLine& line) {
   RecordEntry entry;
   entry.done = line.kind == 'D';
@@ -166,8 +181,7 @@ bool RunRecord::Resume(Platform& platform, const std::string& workFolder, const 
   identity_ = *identity;
   name_ = LowerAscii(program) + "-" + *identity;
   const std::vector<ParsedLine> lines = ReadRecord(platform, RecordPath());
-  if (lines.empty() || lines[0].kind != 'S' || lines[0].fields.size() < 3 || lines[0].fields[2] != *identity)
-    return false;
+  if (!HasStart(lines) || lines[0].fields[2] != *identity) return false;
   start_.assign(lines[0].fields.begin() + 3, lines[0].fields.end());
   std::string whole;
   for (const ParsedLine& line : lines) {
@@ -285,14 +299,10 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
   const std::vector<FolderEntry> files = platform.ListFolder(workFolder, "*");
   std::set<std::string> live;
   for (const FolderEntry& file : files) {
-    const std::string& name = file.name;
-    if (file.isFolder || name.size() <= 4 || !EqualsIgnoringCase(name.substr(name.size() - 4), kRecordExtension))
-      continue;
-    const std::string path = workFolder + "\\" + name;
-    const std::vector<ParsedLine> lines = ReadRecord(platform, path);
-    if (!lines.empty() && lines[0].kind == 'S' && lines[0].fields.size() >= 3 &&
-        MessageIdentity(platform, lines[0].fields[1]) == lines[0].fields[2]) {
-      live.insert(LowerAscii(Prefix(name)));
+    if (!IsRecordFile(file)) continue;
+    const std::vector<ParsedLine> lines = ReadRecord(platform, workFolder + "\\" + file.name);
+    if (MessageStillThere(platform, lines)) {
+      live.insert(LowerAscii(Prefix(file.name)));
       continue;
     }
     if (undo)
@@ -304,4 +314,21 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
     if (platform.Delete(workFolder + "\\" + file.name)) cleared.push_back(file.name);
   }
   return cleared;
+}
+
+RunRecord::FolderLook RunRecord::Look(Platform& platform, const std::string& workFolder) {
+  FolderLook look;
+  const std::vector<FolderEntry> files = platform.ListFolder(workFolder, "*");
+  std::set<std::string> readable;
+  for (const FolderEntry& file : files) {
+    if (!IsRecordFile(file)) continue;
+    const std::vector<ParsedLine> lines = ReadRecord(platform, workFolder + "\\" + file.name);
+    if (!HasStart(lines)) continue;
+    look.records.push_back({file, lines[0].fields[0], lines[0].fields[1], MessageStillThere(platform, lines)});
+    readable.insert(LowerAscii(Prefix(file.name)));
+  }
+  // A record's own work files go with it: taken up with it, or cleared with it.
+  for (const FolderEntry& file : files)
+    if (!file.isFolder && !readable.count(LowerAscii(Prefix(file.name)))) ++look.otherFiles;
+  return look;
 }

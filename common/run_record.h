@@ -104,6 +104,21 @@ class RunRecord {
       Platform& platform, const std::string& workFolder,
       const std::function<void(const RecordEntry&)>& undo);
 
+  // A record in the work folder, as a look that changes nothing finds it.
+  struct Recorded {
+    FolderEntry file;           // the record itself
+    std::string program;        // whose run it was ("ostrel")
+    std::string messagePath;    // the message that run handled
+    bool messageThere = false;  // unchanged: its next run takes the record up; else the next run clears it
+  };
+  struct FolderLook {
+    std::vector<Recorded> records;
+    int otherFiles = 0;  // what the next run clears besides records: work files of runs that ended,
+                         // records that can't be read
+  };
+  // What the work folder holds, judged as ClearLeftovers judges it; reads only.
+  static FolderLook Look(Platform& platform, const std::string& workFolder);
+
  private:
   Platform* platform_ = nullptr;
   std::string folder_;

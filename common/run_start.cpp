@@ -8,8 +8,6 @@
 
 namespace {
 
-const char kWorkFolder[] = "\\servers\\work";
-
 // A cleared record's engine call in an operator's folder: what it made goes.
 void Undo(Platform& platform, const RecordEntry& entry) {
   if (entry.kind == kMadeIn) RemoveWhatTheEngineMade(platform, entry.Field(0), entry.Field(1), SplitNames(entry.Field(2)));
@@ -17,10 +15,12 @@ void Undo(Platform& platform, const RecordEntry& entry) {
 
 }  // namespace
 
+std::string WorkFolderOf(const std::string& hostRoot) { return hostRoot + "\\servers\\work"; }
+
 RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, const std::string& program,
                   const std::string& messagePath, std::vector<std::string>& cleared, std::string& why) {
   Platform& os = *run.platform;
-  const std::string work = hostRoot + kWorkFolder;
+  const std::string work = WorkFolderOf(hostRoot);
   // What the host read of the earlier run's report. When that run was a
   // killed run of this message, its record keeps what the host has counted
   // of the message so far, and this run counts on from there; the record

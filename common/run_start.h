@@ -10,6 +10,10 @@
 #include "common/server_run.h"
 #include "common/station_lock.h"
 
+// The station's work folder, shared by both programs: servers\work below
+// the host root.
+std::string WorkFolderOf(const std::string& hostRoot);
+
 enum class RunStart {
   Ready,           // the record is open (resumed or new)
   MessageMissing,  // the message can't be read: nothing to do

@@ -1,6 +1,7 @@
 #include "common/station_check/check_frame.h"
 
 #include "common/station_check/receiving_now.h"
+#include "common/station_check/work_folder_now.h"
 
 CheckFrame::CheckFrame(Platform& platform, const std::string& program, const std::string& serverFolder)
     : station(platform), now(platform.Now()), report(program + " station check, " + ShownTime(now)),
@@ -19,6 +20,7 @@ void CheckFrame::BeginNow(LockState lock) {
   if (lock == LockState::Held)
     report.Note("A run of Ostrel or Tamsel holds the station now (its lock file servers.lck is "
                 "taken). If none is running, a program that hangs holds it: end it.");
+  ReportWorkFolderNow(station, report, env.hostRoot, lock == LockState::Held);
 }
 
 CheckOutcome CheckFrame::Finish() {

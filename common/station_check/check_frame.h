@@ -1,7 +1,8 @@
 // What every program's station check does around its own steps: the
 // heading with the time it ran, the host's folder found from the current
-// one, the part "NOW" begun with a word about a run that holds the station,
-// and the report written into the program's server folder at the end.
+// one, the part "NOW" begun with a word about a run that holds the station
+// and what runs cut short left in the work folder, and the report written
+// into the program's server folder at the end.
 #pragma once
 
 #include <string>

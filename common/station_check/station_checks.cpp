@@ -1,5 +1,6 @@
 #include "common/station_check/station_checks.h"
 
+#include "common/run_start.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
 
@@ -82,7 +83,17 @@ std::vector<WrittenFolder> FoldersRunsWrite(const HostEnvironment& env, const Un
   };
   std::vector<WrittenFolder> written;
   for (const auto& [path, withoutIt] : folders)
-    if (!withoutIt->empty()) written.push_back({path, *withoutIt, withoutIt == &effects.archiveFolder});
+    if (!withoutIt->empty())
+      written.push_back({path, *withoutIt,
+                         withoutIt == &effects.archiveFolder ? WrittenFolder::Missing::MadeLater
+                                                             : WrittenFolder::Missing::Problem});
+  // A run makes it when it is missing, but can't use it when it can't write
+  // there: then it stops before it does anything (BeginRun).
+  written.push_back({WorkFolderOf(env.hostRoot),
+                     "Every run of Ostrel and Tamsel stops at its start: without its record there it can't be "
+                     "made safe, so no message is answered and each stays where the host stored it (the "
+                     "debug log says \"The run can't be made safe\").",
+                     WrittenFolder::Missing::Normal});
   return written;
 }
 
@@ -90,7 +101,8 @@ std::vector<std::string> WorkLeftoverFolders(const std::vector<WrittenFolder>& w
                                              const HostEnvironment& env) {
   std::vector<std::string> folders;
   for (const WrittenFolder& folder : written)
-    if (folder.path != env.extractFolder) folders.push_back(folder.path);
+    if (folder.path != env.extractFolder && folder.path != WorkFolderOf(env.hostRoot))
+      folders.push_back(folder.path);
   return folders;
 }
 
@@ -101,7 +113,8 @@ void CheckWrittenFolders(Platform& platform, CheckReport& report, const std::str
   for (const WrittenFolder& folder : folders) {
     const std::string name = FolderName(folder.path);
     if (!platform.Exists(folder.path)) {
-      if (folder.madeWhenMissing) {
+      if (folder.missing == WrittenFolder::Missing::Normal) continue;
+      if (folder.missing == WrittenFolder::Missing::MadeLater) {
         madeLater += (madeLater.empty() ? "" : ", ") + BelowRoot(hostRoot, folder.path);
         continue;
       }

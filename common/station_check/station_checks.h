@@ -26,9 +26,14 @@ std::string CheckOwnCall(Platform& platform, CheckReport& report, const std::str
                          const std::string& withoutCall);
 
 struct WrittenFolder {
-  std::string path;              // a host path
-  std::string withoutIt;         // what runs can't do when they can't write there
-  bool madeWhenMissing = false;  // a run makes it when it needs it
+  enum class Missing {
+    Problem,    // runs need it there
+    MadeLater,  // the first run that needs it makes it: worth a word
+    Normal,     // every run makes it: nothing to say
+  };
+  std::string path;       // a host path
+  std::string withoutIt;  // what runs can't do when they can't write there
+  Missing missing = Missing::Problem;
 };
 
 // What a server's runs can't do when they can't write in each of the
@@ -46,11 +51,13 @@ struct UnwritableEffects {
 
 // The folders a server's runs write (those with a text in `effects`), in
 // the host's order: the host root, the server folder, the incoming and
-// outgoing mail folders, 7extract, 7decode, archive\7plus.
+// outgoing mail folders, 7extract, 7decode, archive\7plus; last the work
+// folder servers\work, which every run needs.
 std::vector<WrittenFolder> FoldersRunsWrite(const HostEnvironment& env, const UnwritableEffects& effects);
 
 // The same folders but 7extract (what waits there is the receiving's
-// business): where a run's work files may be left.
+// business) and the work folder (what is left there the next run clears):
+// where a half-written file stays until the operator removes it.
 std::vector<std::string> WorkLeftoverFolders(const std::vector<WrittenFolder>& written,
                                              const HostEnvironment& env);
 

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/hex_time.h"
+#include "common/run_record.h"
 #include "common/text_util.h"
 #include "ostrel/check/ostrel_check.h"
 #include "platform/fake/faulty_platform.h"
@@ -216,6 +217,12 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
        "The archive checker C:\\KESTRUM\\arvet.exe is missing."},
       {"no engine library", [](Station&) {}, "The 7PLUS engine C:\\KESTRUM\\7plusdll.dll is not beside the program.",
        Program::Ostrel, 1, {}, "C:\\KESTRUM", "C:\\KESTRUM\\7plusdll.dll"},
+      {"work folder a file", [](Station& s) { s.Write("KESTRUM/servers/work", "x"); },
+       "C:\\KESTRUM\\servers\\work is a file where the programs need a folder. Effect: Every run of Ostrel "
+       "and Tamsel stops at its start", Program::Tamsel},
+      {"read-only work folder", [](Station& s) { std::filesystem::create_directories(s.Path("KESTRUM/servers/work")); },
+       "The programs may not write into C:\\KESTRUM\\servers\\work", Program::Ostrel, 1,
+       {{Op::WriteRights, "C:\\KESTRUM\\servers\\work", 0}}},
       {"lock file a folder", [](Station& s) { s.Write("KESTRUM/servers.lck/x", ""); },
        "The station's lock file C:\\KESTRUM\\servers.lck is a folder."},
       {"not in the host's folder", [](Station& s) { s.Write("radio/x", ""); },
@@ -411,6 +418,53 @@ TEST_F(ReceivingNowTest, QuotaErrorReportsAndKeptFiles) {
   EXPECT_NE(text.find("NOTES.TXT, 4 bytes"), std::string::npos) << text;
 }
 
+// The work folder after runs were cut short: a record whose message waits
+// to be run again, one whose message is gone, and files of runs that ended.
+// None is a problem, and the check says what the next run does about each;
+// after that run nothing is left to say.
+TEST_F(ReceivingNowTest, WhatRunsCutShortLeftInTheWorkFolder) {
+  const std::string work = "C:\\KESTRUM\\servers\\work";
+  tree.MakeFolder("KESTRUM/servers/work");
+  const std::string waiting = Receive("waiting.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n");
+  const std::string gone = Receive("gone.txt", "P\nN0CALL\nN2XYZ\nN9XYZ\nOther\n/ack\n");
+  for (const auto& [program, message] : {std::pair{"ostrel", waiting}, std::pair{"tamsel", gone}}) {
+    RunRecord record;
+    ASSERT_TRUE(record.Begin(platform, work, program, message, {"KR0001"}));
+    Write("servers/work/" + record.WorkPath(1).substr(work.size() + 1), "a message under way");
+  }
+  std::filesystem::remove(Native("mail/receive/N0CALL/gone.txt"));
+  Write("servers/work/~$send.bin", "half");
+  Write("servers/work/single.s2", "a note under way");
+  for (const std::string& name : Files("servers/work"))
+    ASSERT_EQ(std::system(("touch -d '1998-03-05 14:07' '" + Native("servers/work/" + name) + "'").c_str()), 0);
+
+  CheckOutcome outcome = Check();
+  EXPECT_EQ(outcome.problems, 0) << outcome.text;
+  const std::string text = Unwrapped(outcome.text);
+  EXPECT_NE(text.find("A run of Ostrel for the message " + waiting +
+                      " was cut short; the message waits to be run again, and that run finishes the job, "
+                      "once. Since 5 Mar 1998 14:07."),
+            std::string::npos)
+      << outcome.text;
+  EXPECT_NE(text.find("A run of Tamsel for the bulletin C:\\KESTRUM\\mail\\receive\\N0CALL\\gone.txt was "
+                      "cut short, and the message is gone or has changed since: its record in " + work +
+                      " will be cleared by the next run of Ostrel or Tamsel"),
+            std::string::npos)
+      << outcome.text;
+  // The records' own work files go with them.
+  EXPECT_NE(text.find("2 files in " + work + " were left by runs that ended: nothing uses them, and the "
+                      "next run of Ostrel or Tamsel clears them."),
+            std::string::npos)
+      << outcome.text;
+
+  RunOstrel(waiting + " KR0041");
+  EXPECT_TRUE(Files("servers/work").empty()) << ::testing::PrintToString(Files("servers/work"));
+  outcome = Check();
+  EXPECT_EQ(outcome.problems, 0) << outcome.text;
+  EXPECT_EQ(outcome.text.find("cut short"), std::string::npos) << outcome.text;
+  EXPECT_EQ(outcome.text.find("left by runs"), std::string::npos) << outcome.text;
+}
+
 // The check reads a station in the middle of its work and changes nothing
 // in it but its report; a run that holds the station is only mentioned.
 TEST_F(ReceivingNowTest, WritesNothingButItsReport) {
@@ -424,10 +478,18 @@ TEST_F(ReceivingNowTest, WritesNothingButItsReport) {
                                       std::filesystem::last_write_time(entry.path())};
     return files;
   };
+  // The record of the run that holds the station, as far as it has come.
+  RunRecord record;
+  ASSERT_TRUE(record.Begin(platform, "C:\\KESTRUM\\servers\\work", "tamsel",
+                           Receive("b.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n"), {"KR0042"}));
+  ASSERT_TRUE(record.Sync());
   const LockAttempt held = platform.TryLock("C:\\KESTRUM\\servers.lck");
   const auto withLock = snapshot();
   const CheckOutcome outcome = Check();
   EXPECT_NE(outcome.text.find("A run of Ostrel or Tamsel holds the station now"), std::string::npos);
+  EXPECT_NE(Unwrapped(outcome.text).find("A run holds the station now: if it is this one, it is still at work."),
+            std::string::npos)
+      << outcome.text;
   EXPECT_EQ(outcome.problems, 0) << outcome.text;
   auto after = snapshot();
   after.erase(Native("servers/receive/check.txt"));

@@ -229,4 +229,17 @@ TEST_F(DriverTest, ARunClearsWhatEndedRunsLeftInTheWorkFolder) {
   EXPECT_NE(log.find("Cleared C:\\KESTRUM\\servers\\work\\tamsel-"), std::string::npos);
 }
 
+// A work folder runs can't use (a file in its place) stops every run at
+// its start: nothing answered, the message left where it is, and the
+// reason in the debug log, as the station check tells the operator.
+TEST_F(DriverTest, AWorkFolderThatCantBeUsedStopsTheRun) {
+  EnableDebug();
+  Write("servers/work", "a file in the folder's place");
+  const std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n");
+  EXPECT_NE(RunOstrel(path + " KR0041").find("nothing done, the message stays where it is"), std::string::npos);
+  EXPECT_TRUE(Has("mail/receive/N0CALL/m.txt"));
+  EXPECT_TRUE(Files("mail/send").empty());
+  EXPECT_NE(Read("servers/receive/Ostrel.log").find("The run can't be made safe"), std::string::npos);
+}
+
 }  // namespace

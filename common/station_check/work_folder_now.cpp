@@ -1,0 +1,40 @@
+#include "common/station_check/work_folder_now.h"
+
+#include "common/run_record.h"
+#include "common/run_start.h"
+#include "common/station_check/receiving_now.h"
+#include "common/text_util.h"
+
+namespace {
+
+// "A run of Ostrel for the message ...", from the program a record names.
+std::string RunOf(const std::string& program, const std::string& messagePath) {
+  return EqualsIgnoringCase(program, "tamsel") ? "A run of Tamsel for the bulletin " + messagePath
+                                               : "A run of Ostrel for the message " + messagePath;
+}
+
+}  // namespace
+
+void ReportWorkFolderNow(Platform& platform, CheckReport& report, const std::string& hostRoot, bool stationHeld) {
+  const std::string work = WorkFolderOf(hostRoot);
+  const RunRecord::FolderLook look = RunRecord::Look(platform, work);
+  for (const RunRecord::Recorded& record : look.records) {
+    const std::string since = " Since " + ShownTime(record.file.modified) + ".";
+    if (!record.messageThere) {
+      report.Note(RunOf(record.program, record.messagePath) +
+                  " was cut short, and the message is gone or has changed since: its record in " + work +
+                  " will be cleared by the next run of Ostrel or Tamsel, with what that run left." + since);
+      continue;
+    }
+    report.Note(RunOf(record.program, record.messagePath) +
+                " was cut short; the message waits to be run again, and that run finishes the job, once." +
+                since);
+    if (stationHeld) report.Detail("A run holds the station now: if it is this one, it is still at work.");
+  }
+  if (look.otherFiles > 0)
+    report.Note(Format("%d file%s in %s %s left by runs that ended: nothing uses %s, and the next run of "
+                       "Ostrel or Tamsel clears %s.",
+                       look.otherFiles, look.otherFiles == 1 ? "" : "s", work.c_str(),
+                       look.otherFiles == 1 ? "was" : "were", look.otherFiles == 1 ? "it" : "them",
+                       look.otherFiles == 1 ? "it" : "them"));
+}
