@@ -27,17 +27,9 @@ std::string OptionsHelp(const ServerEntry& server) {
 
 int ServerMain(const ServerEntry& server, int argc, char** argv) {
   if (argc >= 2 && IsCheckCommand(argv[1])) return CheckMain(server.name, server.check);
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs((server.helpBefore + OptionsHelp(server) + server.helpAfter +
-                "The operator's guide (operators-guide.txt) tells the whole story.\n")
-                   .c_str(),
-               stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("%s %s\n", server.name, KESTRUM_RELEASE_VERSION);
-    return 0;
-  }
+  const std::string help = server.helpBefore + OptionsHelp(server) + server.helpAfter +
+                           "The operator's guide (operators-guide.txt) tells the whole story.\n";
+  if (AnswerHelpOrVersion(argc, argv, server.name, help.c_str())) return 0;
   std::vector<std::string> driveProblems;
   PosixPlatform platform(HostPaths::DriveMapFromEnvironment(&driveProblems));
   for (const std::string& problem : driveProblems)

@@ -36,14 +36,7 @@ always wrote them.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("7plus %s\n", KESTRUM_RELEASE_VERSION);
-    return 0;
-  }
+  if (AnswerHelpOrVersion(argc, argv, "7plus", kHelp)) return 0;
   std::string cmdline;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

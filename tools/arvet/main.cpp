@@ -51,14 +51,7 @@ folder, or the report could not be written).
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("arvet %s\n", KESTRUM_RELEASE_VERSION);
-    return 0;
-  }
+  if (AnswerHelpOrVersion(argc, argv, "arvet", kHelp)) return 0;
   if (argc != 3) {
     std::fprintf(stderr, "usage: arvet <archive path> <report folder>\n");
     return kNoReport;
