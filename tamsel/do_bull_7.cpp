@@ -4,7 +4,6 @@
 #include "common/decoded_file.h"
 #include "common/engine_folder.h"
 #include "common/failure.h"
-#include "common/file_copy.h"
 #include "common/message_id.h"
 #include "common/new_message.h"
 #include "common/text_util.h"
@@ -71,14 +70,7 @@ bool DoBull7(TamselRun& run) {
       TamselLog(run, "7plus returned " + SevenPlusResultText(result) + "Err file generated\n");
       found.kind = EngineOutcome::Kind::ReportWritten;
     } else if (run.Os().Exists(outPath)) {
-      if (run.flags.debug) {
-        TextFile log;
-        if (log.Open(run.Os(), run.env.serverFolder + "\\Tamsel.log", FileMode::Append)) {
-          log.Write("\n7+ returned -\n");
-          // A copy that fails costs the debug log those lines, nothing else.
-          (void)AppendFileBytes(run.Os(), outPath, log, kTamselCopyBlock);
-        }
-      }
+      TamselLogFile(run, "\n7+ returned -\n", outPath);
       if (auto name = FindSuccessName(run.Os(), outPath, "Decoding successful!"))
         found = {EngineOutcome::Kind::Succeeded, *name};
     }

@@ -26,6 +26,9 @@ struct TamselRun : ServerRun {
 // opened and closed around each group, so that it is whole on disk whenever
 // the engine or the archive checker runs.
 void TamselLog(TamselRun& run, const std::string& text);
+// Appends `heading` and then the bytes of the file at `path` (the engine's
+// report) to Tamsel.log when debug is on.
+void TamselLogFile(TamselRun& run, const std::string& heading, const std::string& path);
 
 // The footer that ends every text Tamsel writes.
 std::string TamselLongFooter();
