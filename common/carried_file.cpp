@@ -71,6 +71,7 @@ bool StopLineName(ServerRun& run, TextFile& message, const CarriedFileRules& rul
   }
   // A message that couldn't be read to its end says why.
   run.Log("Found a BAD 7+ message NO STOP \n" + (message.Failed() ? ReasonLine() : std::string()));
+  if (message.Failed()) run.record.MarkUnfinished();  // the disk's doing: the next run reads it again
   return false;
 }
 
@@ -144,5 +145,8 @@ CarriedFile TakeCarriedFile(ServerRun& run, TextFile& message, const CarriedFile
   run.sevenPlusName = name;
   carried.outcome = Extract(run, message, found.number, name, rules) ? CarriedFile::Outcome::Extracted
                                                                      : CarriedFile::Outcome::NotExtracted;
+  // The message stays for a run that can extract it; what this run made
+  // before (an acknowledgement) is in its record.
+  if (carried.outcome == CarriedFile::Outcome::NotExtracted) run.record.MarkUnfinished();
   return carried;
 }

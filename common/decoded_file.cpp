@@ -66,6 +66,7 @@ FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std
   const std::string source = extractFolder + "\\" + name;
   const int step = run.record.Next();
   const RecordEntry* entry = run.record.Find(step, "filed");
+  bool unrecorded = false;
   if (entry && entry->done) {
     for (int i = 0; i < 5; ++i)
       if (entry->Field(0) == kOutcomes[i]) filed.outcome = static_cast<FiledFile::Outcome>(i);
@@ -74,11 +75,13 @@ FiledFile FileDecodedFile(ServerRun& run, const std::string& hostRoot, const std
     filed.outcome = os.Exists(source) ? MoveIntoDecode(run, source, filed.target, block) : FiledFile::Outcome::Moved;
   } else if (!overwrite && os.Exists(filed.target)) {
     filed.outcome = FiledFile::Outcome::LeftAsExisting;
-  } else {
-    run.record.Note(step, false, "filed", {}, true);
+  } else if (run.record.Note(step, false, "filed", {}, true)) {
     filed.outcome = MoveIntoDecode(run, source, filed.target, block);
+  } else {
+    unrecorded = true;  // not opened: the record can't say a move is under way (the run is unfinished)
   }
-  if (!entry || !entry->done) run.record.Note(step, true, "filed", {kOutcomes[static_cast<int>(filed.outcome)]});
+  if ((!entry || !entry->done) && !unrecorded)
+    run.record.Note(step, true, "filed", {kOutcomes[static_cast<int>(filed.outcome)]});
   const bool inDecode =
       filed.outcome == FiledFile::Outcome::Moved || filed.outcome == FiledFile::Outcome::MovedCopyKept;
   filed.folder = hostRoot + (inDecode ? "\\7decode" : "\\7extract");
@@ -165,11 +168,25 @@ EngineOutcome RunEngineOnce(ServerRun& run, const std::string& extractFolder, co
     outcome = {EngineOutcome::Kind::Succeeded, *left, true};
     RemoveUsedFiles(os, extractFolder, base);
     DeleteBestEffort(os, extractFolder + "\\~$7plus.out");  // the report it was still writing
+  } else if (!run.record.Note(step, false, "engine", {}, true)) {
+    // On the disk before the engine runs, or no engine: it changes what it
+    // is given.
+    run.Log("Couldn't put the record of the engine call on the disk: the engine is not called\n" + ReasonLine());
+    outcome.kind = EngineOutcome::Kind::Failed;
+    return outcome;
   } else {
-    // On the disk before the engine runs: it changes what it is given.
-    run.record.Note(step, false, "engine", {}, true);
     outcome = call();
   }
-  run.record.Note(step, true, "engine", {std::to_string(static_cast<int>(outcome.kind)), outcome.name});
+  if (outcome.kind == EngineOutcome::Kind::Failed) {
+    run.record.MarkUnfinished();  // under way: the next run calls the engine again
+    return outcome;
+  }
+  // On the disk before what the engine left (7plus.out, the parts) goes:
+  // until then a run after a power cut learns the outcome from it.
+  if (!run.record.Note(step, true, "engine", {std::to_string(static_cast<int>(outcome.kind)), outcome.name}, true)) {
+    run.Log("Couldn't put the outcome of the engine call on the disk: what the engine left stays for the next run\n" +
+            ReasonLine());
+    outcome.kind = EngineOutcome::Kind::Failed;
+  }
   return outcome;
 }

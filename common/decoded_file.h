@@ -76,7 +76,11 @@ void AppendSevenPlusLog(ServerRun& run, const std::string& line);
 // What an engine call in the extract folder came to, as far as a run acts
 // on it.
 struct EngineOutcome {
-  enum class Kind { Nothing, Succeeded, ReportWritten, NothingWaiting };
+  // Failed: the system kept the engine from its work (a full or failing
+  // disk), or the record could not say what it was about to do; nothing is
+  // used up, and the run is unfinished: the next run of the message calls
+  // the engine again.
+  enum class Kind { Nothing, Succeeded, ReportWritten, NothingWaiting, Failed };
   Kind kind = Kind::Nothing;
   std::string name;  // the decoded or corrected file's name (as the success line gives it)
   bool leftByEarlierRun = false;  // taken from the success line of a call an earlier run made

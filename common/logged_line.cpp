@@ -27,6 +27,11 @@ bool HoldsFrom(Platform& platform, const std::string& path, std::int64_t from, c
   return text.find(bytes) != std::string::npos;
 }
 
+std::int64_t Size(Platform& platform, const std::string& path) {
+  std::unique_ptr<File> file = platform.Open(path, FileMode::Read);
+  return file ? file->Size() : 0;
+}
+
 }  // namespace
 
 bool AppendLineOnce(ServerRun& run, const std::string& path, const std::string& line) {
@@ -39,11 +44,20 @@ bool AppendLineOnce(ServerRun& run, const std::string& path, const std::string& 
     run.record.Note(step, true, "line", {});
     return true;
   }
-  std::int64_t size = 0;
-  if (std::unique_ptr<File> existing = os.Open(path, FileMode::Read)) size = existing->Size();
-  run.record.Note(step, false, "line", {std::to_string(size)});
+  // An earlier run that failed part way may have left part of the line
+  // (a full disk): the line starts on a line of its own.
+  const bool cutShort = entry && os.Exists(path) && Size(os, path) > std::strtoll(entry->Field(0).c_str(), nullptr, 10);
+  std::int64_t size = os.Exists(path) ? Size(os, path) : 0;
+  // On the disk before the line is added, and the line on the disk before
+  // the record says it is there: a power cut neither adds it twice nor
+  // loses it.
+  if (!run.record.Note(step, false, "line", {std::to_string(size)}, true)) return false;
   TextFile log;
-  const bool added = log.Open(os, path, FileMode::Append) && log.Write(line) && log.Close();
-  if (added) run.record.Note(step, true, "line", {});
+  const bool added = log.Open(os, path, FileMode::Append) && log.Write(cutShort ? "\n" + line : line) &&
+                     log.Raw()->Sync() && log.Close();
+  if (added)
+    run.record.Note(step, true, "line", {});
+  else
+    run.record.MarkUnfinished();
   return added;
 }

@@ -45,7 +45,10 @@ bool NewMessage::Finish() {
         notPlaced_ = false;
         return true;
       case PlaceOutcome::Taken:
-        continue;  // taken since the search looked: the next search moves past it
+        // Taken since the search looked (or the search could not see it):
+        // the next search passes over it without asking the disk again.
+        NoteNameTaken(*run_, name_);
+        continue;
       case PlaceOutcome::Failed:
         file_.Abandon();
         return false;

@@ -44,9 +44,17 @@ bool PlacedFile::Begin(ServerRun& run) {
       text_.Attach(std::make_unique<DiscardFile>());
       return true;
     }
-    DeleteBestEffort(os, work_);  // another file took the name: the file is made anew
+    // Another file took the name: the file is made anew. The record says
+    // so first, on the disk: a run that finds the intent without its work
+    // file takes the file for moved.
+    if (!run.record.Note(step_, true, kPlaced, {""}, true)) {
+      run_ = nullptr;
+      return false;
+    }
+    DeleteBestEffort(os, work_);
   }
   if (text_.Open(os, work_, FileMode::Write)) return true;
+  run.record.MarkUnfinished();
   run_ = nullptr;
   return false;
 }
@@ -70,8 +78,12 @@ bool PlacedFile::SyncSealed() {
 }
 
 PlaceOutcome PlacedFile::PlaceAt(const std::string& path, const std::vector<std::string>& fields) {
-  // On the disk before the move: a run after a power cut must know.
-  if (!Intend(path, fields) || !run_->record.Sync()) return PlaceOutcome::Failed;
+  // On the disk before the first move: a run after a power cut must know.
+  // A name found taken is tried no further, so the next name's line need
+  // not be there: after a power cut the record names the first one, and
+  // the work file gone says the file was placed.
+  const bool first = !intended_;
+  if (!Intend(path, fields) || (first && !run_->record.Sync())) return PlaceOutcome::Failed;
   return Move();
 }
 
@@ -99,6 +111,7 @@ void PlacedFile::Abandon() {
     text_.Close();
     DeleteBestEffort(*run_->platform, work_);
     if (intended_) run_->record.Note(step_, true, kPlaced, {""});  // given up: no path
+    run_->record.MarkUnfinished();  // the next run of the message makes it again
   }
   text_.Close();
   run_ = nullptr;

@@ -1,6 +1,8 @@
 #include "common/run_record.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,6 +14,10 @@
 namespace {
 
 const char kRecordExtension[] = ".job";
+const char kMarkExtension[] = ".fin";
+// Finished marks kept: they guard the moment between a run's end and its
+// program's exit, which the host's next run of the message follows at once.
+constexpr std::size_t kMarksKept = 16;
 
 std::uint64_t Fnv(std::uint64_t hash, const char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -115,9 +121,28 @@ std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) 
 
 std::string Prefix(const std::string& name) { return name.substr(0, name.find('.')); }
 
-bool IsRecordFile(const FolderEntry& file) {
+bool HasExtension(const FolderEntry& file, const char* extension) {
   const std::string& name = file.name;
-  return !file.isFolder && name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), kRecordExtension);
+  return !file.isFolder && name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), extension);
+}
+
+bool IsRecordFile(const FolderEntry& file) { return HasExtension(file, kRecordExtension); }
+bool IsMarkFile(const FolderEntry& file) { return HasExtension(file, kMarkExtension); }
+
+bool Newer(const LocalTime& a, const LocalTime& b) {
+  const int left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+  const int right[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+  return std::lexicographical_compare(std::begin(right), std::end(right), std::begin(left), std::end(left));
+}
+
+// The finished marks of the work folder, newest first.
+std::vector<FolderEntry> MarksNewestFirst(const std::vector<FolderEntry>& files) {
+  std::vector<FolderEntry> marks;
+  for (const FolderEntry& file : files)
+    if (IsMarkFile(file)) marks.push_back(file);
+  std::stable_sort(marks.begin(), marks.end(),
+                   [](const FolderEntry& a, const FolderEntry& b) { return Newer(a.modified, b.modified); });
+  return marks;
 }
 
 // A record's start line: the program, the message's path and identity, the run's own facts.
@@ -176,13 +201,16 @@ bool RunRecord::Resume(Platform& platform, const std::string& workFolder, const 
                        const std::string& messagePath) {
   platform_ = &platform;
   folder_ = workFolder;
-  const std::optional<std::string> identity = MessageIdentity(platform, messagePath);
+  const std::optional<std::string> identity =
+      identity_.empty() ? MessageIdentity(platform, messagePath) : std::optional<std::string>(identity_);
   if (!identity) return false;
   identity_ = *identity;
   name_ = LowerAscii(program) + "-" + *identity;
   const std::vector<ParsedLine> lines = ReadRecord(platform, RecordPath());
   if (!HasStart(lines) || lines[0].fields[2] != *identity) return false;
   start_.assign(lines[0].fields.begin() + 3, lines[0].fields.end());
+  startLine_ = Line(0, 'S', lines[0].fields);
+  messagePath_ = messagePath;
   std::string whole;
   for (const ParsedLine& line : lines) {
     whole += Line(line.step, line.kind, line.fields);
@@ -220,6 +248,8 @@ bool RunRecord::Begin(Platform& platform, const std::string& workFolder, const s
   std::vector<std::string> fields = {program, platform.AbsolutePath(messagePath), *identity};
   fields.insert(fields.end(), start.begin(), start.end());
   const std::string first = Line(0, 'S', fields);
+  startLine_ = first;
+  messagePath_ = messagePath;
   // Not put on the disk on its own: the first step that needs it there
   // puts it there with its own line.
   file_ = platform.Open(RecordPath(), FileMode::Write);
@@ -253,13 +283,23 @@ bool RunRecord::Note(int step, bool done, const std::string& kind, const std::ve
   // new word replaces the old one.
   entries_.push_back({step, std::move(entry)});
   const std::string text = Line(step, done ? 'D' : 'I', line);
-  return file_->Write(text.data(), text.size()) && (!sync || file_->Sync());
+  if (file_->Write(text.data(), text.size()) && (!sync || file_->Sync())) return true;
+  unfinished_ = true;
+  return false;
 }
 
-bool RunRecord::Sync() { return !file_ || file_->Sync(); }
+bool RunRecord::Sync() {
+  if (!file_ || file_->Sync()) return true;
+  unfinished_ = true;
+  return false;
+}
 
 namespace {
 const char kReported[] = "reported";
+}
+
+namespace {
+const char kAtEnd[] = "end";
 }
 
 std::pair<int, int> RunRecord::Reported() const {
@@ -270,8 +310,17 @@ std::pair<int, int> RunRecord::Reported() const {
   return counted;
 }
 
-bool RunRecord::NoteReported(int notes, int ids) {
-  return Note(0, true, kReported, {std::to_string(notes), std::to_string(ids)}, true);
+bool RunRecord::ReportedAtEnd() const {
+  bool atEnd = false;
+  for (const auto& [number, entry] : entries_)
+    if (number == 0 && entry.kind == kReported) atEnd = entry.Field(2) == kAtEnd;
+  return atEnd;
+}
+
+bool RunRecord::NoteReported(int notes, int ids, bool atEnd) {
+  std::vector<std::string> fields = {std::to_string(notes), std::to_string(ids)};
+  if (atEnd) fields.push_back(kAtEnd);
+  return Note(0, true, kReported, fields, true);
 }
 
 std::string RunRecord::WorkPath(int step) const {
@@ -287,10 +336,48 @@ std::string RunRecord::WorkPathFor(const std::string& target) const {
 bool RunRecord::Finish() {
   if (!platform_ || !file_) return true;
   file_.reset();  // closed: what it holds no longer matters
+  const std::string mark = name_ + kMarkExtension;
   for (const FolderEntry& entry : platform_->ListFolder(folder_, name_ + ".*"))
-    if (!entry.isFolder && entry.name != name_ + kRecordExtension) DeleteBestEffort(*platform_, folder_ + "\\" + entry.name);
+    if (!entry.isFolder && entry.name != name_ + kRecordExtension && entry.name != mark)
+      DeleteBestEffort(*platform_, folder_ + "\\" + entry.name);
+  // A message that stays (a request's) and sent or logged something gets
+  // its mark before the record goes: a run of it killed now finds one or
+  // the other. Not put on the disk: after a power cut the record is back in
+  // its place, and every step of it is done. A message filed away needs
+  // none (a run of it finds nothing to run on), nor one that made nothing
+  // (its next run may do what this one could not, and sends nothing twice).
+  const bool madeSomething = std::any_of(entries_.begin(), entries_.end(), [](const auto& numbered) {
+    const RecordEntry& entry = numbered.second;
+    return entry.done && (entry.kind == "line" || (entry.kind == "placed" && !entry.Field(0).empty()));
+  });
+  if (madeSomething && platform_->Exists(messagePath_)) {
+    std::unique_ptr<File> out = platform_->Open(folder_ + "\\" + mark, FileMode::Write);
+    if (!out || !out->Write(startLine_.data(), startLine_.size()) || !out->Close())
+      DeleteBestEffort(*platform_, folder_ + "\\" + mark);
+  }
   // Last: until the record is gone, a run killed now is finished by the next.
   return platform_->Delete(RecordPath());
+}
+
+bool RunRecord::Keep() {
+  if (!file_) return true;
+  const bool synced = file_->Sync();
+  file_.reset();
+  return synced;
+}
+
+bool RunRecord::FinishedBefore(Platform& platform, const std::string& workFolder, const std::string& program,
+                               const std::string& messagePath) {
+  const std::optional<std::string> identity = MessageIdentity(platform, messagePath);
+  if (!identity) return false;
+  identity_ = *identity;
+  const std::string base = workFolder + "\\" + LowerAscii(program) + "-" + *identity;
+  if (!platform.Exists(base + kMarkExtension)) return false;
+  const std::vector<ParsedLine> lines = ReadRecord(platform, base + kMarkExtension);
+  if (!HasStart(lines) || lines[0].fields[2] != *identity) return false;
+  // A record the finished run had not removed yet goes now.
+  if (platform.Exists(base + kRecordExtension)) DeleteBestEffort(platform, base + kRecordExtension);
+  return true;
 }
 
 std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std::string& workFolder,
@@ -298,6 +385,10 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
   std::vector<std::string> cleared;
   const std::vector<FolderEntry> files = platform.ListFolder(workFolder, "*");
   std::set<std::string> live;
+  const std::vector<FolderEntry> marks = MarksNewestFirst(files);
+  for (std::size_t i = 0; i < marks.size() && i < kMarksKept; ++i)
+    if (MessageStillThere(platform, ReadRecord(platform, workFolder + "\\" + marks[i].name)))
+      live.insert(LowerAscii(marks[i].name));
   for (const FolderEntry& file : files) {
     if (!IsRecordFile(file)) continue;
     const std::vector<ParsedLine> lines = ReadRecord(platform, workFolder + "\\" + file.name);
@@ -310,8 +401,9 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
         if (line.kind == 'I' || line.kind == 'D') undo(EntryOf(line));
   }
   for (const FolderEntry& file : files) {
-    if (file.isFolder || live.count(LowerAscii(Prefix(file.name)))) continue;
-    if (platform.Delete(workFolder + "\\" + file.name)) cleared.push_back(file.name);
+    if (file.isFolder || live.count(LowerAscii(Prefix(file.name))) || live.count(LowerAscii(file.name))) continue;
+    // A mark that goes is no leftover of a run cut short: not reported.
+    if (platform.Delete(workFolder + "\\" + file.name) && !IsMarkFile(file)) cleared.push_back(file.name);
   }
   return cleared;
 }
@@ -329,6 +421,6 @@ RunRecord::FolderLook RunRecord::Look(Platform& platform, const std::string& wor
   }
   // A record's own work files go with it: taken up with it, or cleared with it.
   for (const FolderEntry& file : files)
-    if (!file.isFolder && !readable.count(LowerAscii(Prefix(file.name)))) ++look.otherFiles;
+    if (!file.isFolder && !IsMarkFile(file) && !readable.count(LowerAscii(Prefix(file.name)))) ++look.otherFiles;
   return look;
 }

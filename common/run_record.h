@@ -12,9 +12,15 @@
 // the record says so (done). A later run of the message does again nothing
 // that is done, and completes or undoes what was under way.
 //
-// A run that ends leaves no record. A record whose message is gone or has
-// changed is an abandoned one: the next run of either program clears it,
-// with its work files.
+// A run that finishes its job leaves, in place of its record, a small
+// finished mark for the message (its start line alone): a run of the same
+// message after that (the host runs it again when the program was killed
+// between the end of its job and its exit) then does nothing. Only the
+// newest marks are kept. A run that could not finish its job (a step
+// failed: a full disk, a refused move) keeps its record, and the next run
+// of the message finishes the job. A record or mark whose message is gone
+// or has changed is an abandoned one: the next run of either program
+// clears it, with its work files.
 #pragma once
 
 #include <functional>
@@ -59,6 +65,10 @@ class RunRecord {
 
   // The next step's number.
   int Next() { return ++step_; }
+  // A step of the run failed (or its line could not be written): the run
+  // is not finished, its message stays and the record stays with it.
+  void MarkUnfinished() { unfinished_ = true; }
+  bool Unfinished() const { return unfinished_; }
   // What the record holds for a step of `kind` (the last word on it); none
   // when the step was not reached. A step of another kind there means that
   // this run took another way than the one recorded (what it acts on
@@ -66,10 +76,10 @@ class RunRecord {
   const RecordEntry* Find(int step, const std::string& kind);
   // Records a step as under way or done. `sync` puts the line on the disk
   // before the step changes anything, for steps a power cut must not
-  // repeat. False when the line could not be written: a run goes on
-  // without it (what the run does is the same; only a run of the message
-  // after a kill knows less, and does that step again, as after a power
-  // cut before it), so the result may be ignored.
+  // repeat: a step whose synced line fails must not be taken. False when
+  // the line could not be written; the run is then unfinished (its record
+  // stays), and a done line that failed may be ignored: a later run of the
+  // message does that step again, as after a power cut before it.
   bool Note(int step, bool done, const std::string& kind, const std::vector<std::string>& fields,
             bool sync = false);
   // Puts the lines noted so far on the disk.
@@ -79,7 +89,11 @@ class RunRecord {
   // as a run that finishes a killed one's job notes it (on the disk) before
   // it removes that run's report.
   std::pair<int, int> Reported() const;
-  bool NoteReported(int notes, int ids);  // a Note: may be ignored
+  // True when those counts were noted by a run that ended (it kept the
+  // record after a failed step) and include its own report: a later run
+  // does not add the report it finds, which may be another message's.
+  bool ReportedAtEnd() const;
+  bool NoteReported(int notes, int ids, bool atEnd = false);  // a Note: may be ignored
 
   // Where a step writes the file it puts in place; empty without a work
   // folder.
@@ -89,10 +103,18 @@ class RunRecord {
   std::string WorkPathFor(const std::string& target) const;
   const std::string& WorkFolder() const { return folder_; }
 
-  // The run is over: removes its work files and then the record. False
-  // when the record stays (a later run of a message that is still there
-  // would take it up).
+  // The run is over: removes its work files and then the record, leaving
+  // the message's finished mark. False when the record stays (a later run
+  // of a message that is still there would take it up).
   [[nodiscard]] bool Finish();
+  // The run could not finish its job: the record, put on the disk, stays
+  // for the next run of the message. False when it could not be synced.
+  [[nodiscard]] bool Keep();
+  // True when a run of `program` finished its job on the message at
+  // `messagePath`, as it is now (its finished mark is there). Called
+  // before Resume, which then reads the message no more.
+  [[nodiscard]] bool FinishedBefore(Platform& platform, const std::string& workFolder, const std::string& program,
+                                    const std::string& messagePath);
   std::string RecordPath() const;
 
   // Clears the work folder of everything but the records of messages that
@@ -114,7 +136,7 @@ class RunRecord {
   struct FolderLook {
     std::vector<Recorded> records;
     int otherFiles = 0;  // what the next run clears besides records: work files of runs that ended,
-                         // records that can't be read
+                         // records that can't be read (finished marks are neither)
   };
   // What the work folder holds, judged as ClearLeftovers judges it; reads only.
   static FolderLook Look(Platform& platform, const std::string& workFolder);
@@ -126,9 +148,12 @@ class RunRecord {
   std::string identity_;  // the message's, once known
   std::unique_ptr<File> file_;
   std::vector<std::string> start_;
+  std::string startLine_;  // the record's first line, which its finished mark keeps
+  std::string messagePath_;
   std::vector<std::pair<int, RecordEntry>> entries_;
   bool resumed_ = false;
   bool diverged_ = false;
+  bool unfinished_ = false;
   int step_ = 0;
 };
 

@@ -27,8 +27,12 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   // says so before the report goes.
   int reportedNotes = 0, reportedIds = 0;
   if (!ReadRunReport(os, run.reportPath, reportedNotes, reportedIds)) reportedNotes = reportedIds = 0;  // none: 0 and 0
-  const bool resumed = run.record.Resume(os, work, program, messagePath);
+  const bool finished = run.record.FinishedBefore(os, work, program, messagePath);
+  const bool resumed = !finished && run.record.Resume(os, work, program, messagePath);
   if (resumed) {
+    // A run that kept its record when it ended counted its own report in
+    // it; the report there now may be another message's.
+    if (run.record.ReportedAtEnd()) reportedNotes = reportedIds = 0;
     const std::pair<int, int> counted = run.record.Reported();
     run.notesReportedBefore = counted.first + reportedNotes;
     run.idsReportedBefore = counted.second + reportedIds;
@@ -57,6 +61,7 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
        RunRecord::ClearLeftovers(os, work, [&os](const RecordEntry& entry) { Undo(os, entry); }))
     cleared.push_back("Cleared " + work + "\\" + name + ", left by a run that was cut short\n");
 
+  if (finished) return RunStart::Finished;
   if (resumed) {
     // Its ids go on from the killed run's first.
     if (!run.record.Start().empty()) run.bid = run.record.Start()[0];
@@ -71,7 +76,21 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   return RunStart::Ready;
 }
 
-bool EndRun(ServerRun& run) { return run.record.Finish(); }
+void EndRun(ServerRun& run, const std::string& kind, const std::function<void(const std::string&)>& log) {
+  if (run.record.Unfinished()) {
+    // What the host reads of this run, for the run that takes the record up.
+    const bool reported = run.reportOnDisk && run.notesInReport >= 0;
+    (void)run.record.NoteReported(run.notesReportedBefore + (reported ? run.notesInReport : 0),
+                                  run.idsReportedBefore + (reported ? run.idsInReport : 0), true);
+    if (run.record.Keep())
+      log("Not everything made from the " + kind + " was written: its record " + run.record.RecordPath() +
+          " stays, and the next run of the " + kind + " finishes the job\n");
+    else
+      log("Couldn't put the record of the run " + run.record.RecordPath() + " on the disk\n" + ReasonLine());
+    return;
+  }
+  if (!run.record.Finish()) log("Couldn't remove the record of the run " + run.record.RecordPath() + "\n" + ReasonLine());
+}
 
 RunProblem HoldStation(ServerRun& run, const std::string& hostRoot, const std::string& messagePath,
                        const std::string& reportPath, const std::string& kind,

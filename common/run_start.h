@@ -16,6 +16,7 @@ std::string WorkFolderOf(const std::string& hostRoot);
 
 enum class RunStart {
   Ready,           // the record is open (resumed or new)
+  Finished,        // an earlier run finished this message's job (it was killed before it ended): nothing to do
   MessageMissing,  // the message can't be read: nothing to do
   Unsafe,          // no work folder or no record: nothing can be written safely
 };
@@ -33,9 +34,10 @@ enum class RunStart {
 [[nodiscard]] RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, const std::string& program,
                   const std::string& messagePath, std::vector<std::string>& cleared, std::string& why);
 
-// The run is over: removes its record and work files. False when the
-// record stays.
-[[nodiscard]] bool EndRun(ServerRun& run);
+// The run is over: removes its record and work files, or, when a step of
+// it failed, keeps the record (on the disk) for the next run of the
+// message. `log` is told what stays and why.
+void EndRun(ServerRun& run, const std::string& kind, const std::function<void(const std::string&)>& log);
 
 // What a run does around its work on the station: message boxes wait
 // until the station is free again (`prepare` runs first, with the boxes

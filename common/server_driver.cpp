@@ -20,7 +20,10 @@ void RunLocked(ServerRun& run, const ServerWay& way, const StationLock& lock) {
   switch (start) {
     case RunStart::Ready:
       way.work(lock);
-      if (!EndRun(run)) way.log("Couldn't remove the record of the run " + run.record.RecordPath() + "\n" + ReasonLine());
+      EndRun(run, way.names.kind, way.log);
+      return;
+    case RunStart::Finished:
+      way.log("An earlier run of this " + way.names.kind + " finished its job (and was cut short before it ended): nothing to do\n");
       return;
     case RunStart::MessageMissing:
       run.problem = {"can't open the " + way.names.kind + " " + run.MessagePath(), run.MessagePath()};

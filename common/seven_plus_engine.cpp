@@ -12,6 +12,8 @@ int LinkedSevenPlusEngine::Do7plus(const std::string& commandLine) {
   return Do_7plus(buffer.data());
 }
 
+bool IsSystemFailure(int code) { return code == 1 || code == 14 || code == 21; }
+
 std::string SevenPlusResultText(int code) {
   static const char* const kTexts[] = {
       "No errors detected.\n",

@@ -20,3 +20,8 @@ class LinkedSevenPlusEngine : public SevenPlusEngine {
 
 // The debug log's text for a result code, line end included.
 std::string SevenPlusResultText(int code);
+
+// True for a result code that says the system kept the engine from its
+// work (a write that failed: a full or failing disk), not the data it was
+// given; the engine then used up nothing.
+[[nodiscard]] bool IsSystemFailure(int code);

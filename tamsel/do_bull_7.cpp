@@ -66,7 +66,11 @@ bool DoBull7(TamselRun& run) {
     TamselLog(run, Format("7+ command line - %s\n", commandLine.c_str()));
     const int result = run.engine->Do7plus(commandLine);
     EngineOutcome found;
-    if (run.Os().Exists(reportPath)) {
+    if (IsSystemFailure(result)) {
+      TamselLog(run, "7plus returned " + SevenPlusResultText(result));
+      TamselLogFile(run, "\n7+ returned -\n", outPath);
+      found.kind = EngineOutcome::Kind::Failed;
+    } else if (run.Os().Exists(reportPath)) {
       TamselLog(run, "7plus returned " + SevenPlusResultText(result) + "Err file generated\n");
       found.kind = EngineOutcome::Kind::ReportWritten;
     } else if (run.Os().Exists(outPath)) {
@@ -76,6 +80,7 @@ bool DoBull7(TamselRun& run) {
     }
     return found;
   });
+  if (outcome.kind == EngineOutcome::Kind::Failed) return false;
   if (outcome.leftByEarlierRun) TamselLog(run, "The engine had decoded " + outcome.name + " when the run was cut short\n");
   bool complete = true;
   if (outcome.kind == EngineOutcome::Kind::ReportWritten) {

@@ -19,10 +19,13 @@ bool DoBullCor(TamselRun& run, const std::string& name) {
     }
     const int result = run.engine->Do7plus("-k -Q " + name);
     TamselLog(run, "7plus returned " + SevenPlusResultText(result));
-    if (auto corrected = FindSuccessName(run.Os(), folder + "\\7plus.out", " successful!"))
+    if (IsSystemFailure(result)) {
+      found.kind = EngineOutcome::Kind::Failed;
+    } else if (auto corrected = FindSuccessName(run.Os(), folder + "\\7plus.out", " successful!"))
       found = {EngineOutcome::Kind::Succeeded, *corrected};
     return found;
   });
+  if (outcome.kind == EngineOutcome::Kind::Failed) return false;
   if (outcome.leftByEarlierRun) TamselLog(run, "The engine had corrected " + outcome.name + " when the run was cut short\n");
   bool complete = true;
   if (outcome.kind == EngineOutcome::Kind::Succeeded)

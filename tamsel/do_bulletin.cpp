@@ -71,14 +71,16 @@ bool HandleBody(TamselRun& run, TextFile& bulletin) {
   if (carried.outcome != CarriedFile::Outcome::Extracted) return false;
   bulletin.Close();
   const std::string& name = carried.name;
+  bool complete = true;
   if (carried.marker == Marker::SevenPlusPart) {
     TamselLog(run, Format("Found a 7+ file - %s\n", name.c_str()));
-    return DoBull7(run);
+    complete = DoBull7(run);
+  } else if (kestrum::IsCorrectionFileName(name)) {  // only names the engine takes for a correction file reach it
+    TamselLog(run, Format("Found a .cor file - %s\n", name.c_str()));
+    complete = DoBullCor(run, name);
   }
-  // Only names the engine takes for a correction file reach it.
-  if (!kestrum::IsCorrectionFileName(name)) return true;
-  TamselLog(run, Format("Found a .cor file - %s\n", name.c_str()));
-  return DoBullCor(run, name);
+  if (!complete) run.record.MarkUnfinished();
+  return complete;
 }
 
 // Everything the run does while it holds the station, once its record is
@@ -100,9 +102,13 @@ void DoBulletinLocked(TamselRun& run) {
   WriteRunReport(run);
   // The bulletin goes last, and only once everything made from it is
   // written: until then a run cut short is finished by the next run of it.
-  if (handled && !run.flags.keepBulletin && run.Os().Exists(run.BulletinPath()) &&
-      !run.Os().Delete(run.BulletinPath()))
+  if (handled && run.record.Unfinished()) {
+    TamselLog(run, "Not everything made from the bulletin was written: it stays where it is\n");
+  } else if (handled && !run.flags.keepBulletin && run.Os().Exists(run.BulletinPath()) &&
+             !run.Os().Delete(run.BulletinPath())) {
     TamselLog(run, "Couldn't delete " + run.BulletinPath() + "\n" + ReasonLine());
+    run.record.MarkUnfinished();
+  }
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ std::vector<std::string> StationTest::Files(const std::string& relative) const {
 }
 
 std::string StationTest::Receive(const std::string& name, const std::string& text) const {
+  // The host names every message after the clock, so a path never comes
+  // back; a test that uses one again for a new message clears the finished
+  // marks of the messages before it.
+  if (std::filesystem::is_directory(Native("servers/work")))
+    for (const std::string& file : Files("servers/work"))
+      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".fin") == 0)
+        std::filesystem::remove(Native("servers/work/" + file));
   Write("mail/receive/N0CALL/" + name, Crlf(text));
   return "C:\\KESTRUM\\mail\\receive\\N0CALL\\" + name;
 }

@@ -47,11 +47,13 @@ bool Do7(RunContext& run) {
   const EngineOutcome outcome = RunEngineOnce(run, run.env.extractFolder, base, "Decoding successful!", [&] {
     const std::string commandLine = "-k -Q " + base;
     DebugLog(run, Format("do_7: called 7plus DLL with : %s\n", commandLine.c_str()));
-    CallEngine(run, commandLine);
+    const int result = CallEngine(run, commandLine);
     LogEngineReport(run, "Return:\n", run.env.extractFolder + "\\7plus.out");
     ReopenDebugLog(run);
     EngineOutcome found;
-    if (EqualsIgnoringCase(run.header.to, run.env.ownCall) &&
+    if (IsSystemFailure(result)) {
+      found.kind = EngineOutcome::Kind::Failed;
+    } else if (EqualsIgnoringCase(run.header.to, run.env.ownCall) &&
         run.Os().Exists(run.env.extractFolder + "\\" + base + ".ERR")) {
       found.kind = EngineOutcome::Kind::ReportWritten;
     } else if (std::optional<std::string> decoded = FindSuccessLine(run, "Decoding successful!")) {
@@ -59,6 +61,7 @@ bool Do7(RunContext& run) {
     }
     return found;
   });
+  if (outcome.kind == EngineOutcome::Kind::Failed) return false;
   if (outcome.leftByEarlierRun) DebugLog(run, "The engine had decoded " + outcome.name + " when the run was cut short\n");
   // A correction is asked for; 7plus.out stays as the engine left it.
   if (outcome.kind == EngineOutcome::Kind::ReportWritten) return RequestCorrection(run, received, base);

@@ -21,11 +21,13 @@ bool DoCor(RunContext& run, const std::string& name) {
     }
     const std::string commandLine = "-k -Q " + name;
     DebugLog(run, Format("do_cor: called 7plus with :\n%s\n", commandLine.c_str()));
-    CallEngine(run, commandLine);
-    if (std::optional<std::string> corrected = FindSuccessLine(run, "Correction successful!"))
+    if (IsSystemFailure(CallEngine(run, commandLine))) {
+      found.kind = EngineOutcome::Kind::Failed;
+    } else if (std::optional<std::string> corrected = FindSuccessLine(run, "Correction successful!"))
       found = {EngineOutcome::Kind::Succeeded, *corrected};
     return found;
   });
+  if (outcome.kind == EngineOutcome::Kind::Failed) return false;
   bool complete = true;
   if (outcome.kind == EngineOutcome::Kind::NothingWaiting) {
     DebugLog(run, "7MF/7PL file not found\n");

@@ -159,7 +159,10 @@ std::optional<std::vector<std::string>> MakeCorrectionFiles(RunContext& run, con
       run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), ""});
       return std::nullopt;
     }
-    run.record.Note(step, false, kMadeIn, {folder, engineBase, JoinNames(before)}, true);
+    if (!run.record.Note(step, false, kMadeIn, {folder, engineBase, JoinNames(before)}, true)) {
+      DebugLog(run, "Couldn't put the record of the engine call on the disk: no correction file made\n" + ReasonLine());
+      return std::nullopt;
+    }
     made = RunEngineOnReport(run, folder, reportName, before);
     run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), JoinNames(made)});
   }
@@ -212,9 +215,13 @@ bool DoErr(RunContext& run, const std::string& name) {
     if (IsEngineOutput(file, engineBase, false) && file != "7plus.out")
       complete = SendCorrectionFile(run, folder, file) && complete;
   }
-  for (const std::string& file : *made) DeleteBestEffort(run.Os(), folder + "\\" + file);
-  DeleteBestEffort(run.Os(), savedReport);
-  DeleteBestEffort(run.Os(), run.env.extractFolder + "\\7plus.out");
+  // A correction file not sent stays with the report for the next run of
+  // the message, which sends what this one could not.
+  if (complete) {
+    for (const std::string& file : *made) DeleteBestEffort(run.Os(), folder + "\\" + file);
+    DeleteBestEffort(run.Os(), savedReport);
+    DeleteBestEffort(run.Os(), run.env.extractFolder + "\\7plus.out");
+  }
   DebugLog(run, inSource.Leave());
   DebugLog(run, Format("Changed into %s\n", inSource.Previous().c_str()));
   return complete;

@@ -102,10 +102,16 @@ bool Dispatch(RunContext& run, Marker marker, const std::string& name) {
 }  // namespace
 
 void FileAwayMessage(RunContext& run, const std::string& name) {
+  // Only once everything made from it is on the disk.
+  if (run.record.Unfinished()) {
+    DebugLog(run, "Not everything made from the message was written: it stays where it is\n");
+    return;
+  }
   if (run.settings.archiveSevenPlus) {
-    if (!MoveMessage(run, run.MessagePath(), name)) return;  // it stays; the debug log says why
+    if (!MoveMessage(run, run.MessagePath(), name)) run.record.MarkUnfinished();  // it stays; the debug log says why
   } else if (run.Os().Exists(run.MessagePath()) && !run.Os().Delete(run.MessagePath())) {
     DebugLog(run, "Couldn't delete " + run.MessagePath() + "\n" + ReasonLine());
+    run.record.MarkUnfinished();
   }
 }
 
@@ -119,6 +125,7 @@ void ScanMessage(RunContext& run, TextFile& message) {
   run.sevenPlusName = name;
   if (!Dispatch(run, carried.marker, name)) {
     DebugLog(run, "Not everything made from the message was written: it stays where it is\n");
+    run.record.MarkUnfinished();
     return;
   }
   run.fileAway = true;

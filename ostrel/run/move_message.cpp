@@ -67,7 +67,9 @@ bool MoveMessage(RunContext& run, const std::string& messagePath, const std::str
   }
   DebugLog(run, Format("File %s moved to %s\\archive\\7plus\n", name.c_str(), run.env.hostRoot.c_str()));
   if (number > 0) DebugLog(run, "(as " + ArchiveName(name, number) + ": the name was taken)\n");
-  if (run.Os().Exists(messagePath) && !run.Os().Delete(messagePath))
+  if (run.Os().Exists(messagePath) && !run.Os().Delete(messagePath)) {
     DebugLog(run, "Couldn't delete " + messagePath + " after archiving it\n" + ReasonLine());
+    run.record.MarkUnfinished();  // the next run deletes it: the copy is in the record
+  }
   return true;
 }

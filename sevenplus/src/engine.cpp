@@ -9,6 +9,7 @@
 #include "../do_7plus.h"
 #include "engine_internal.h"
 #include "names.h"
+#include "os.h"
 
 namespace sevenplus {
 
@@ -16,7 +17,10 @@ int Engine::Run() {
   // Under -Q the callers learn the outcome from 7plus.out; without it
   // nothing is done.
   if (!report_.Start(options_.quiet)) return kWriteError;
+  static_cast<void>(os::TakeFailureReason());  // one of an earlier call is not this call's
   const int result = Dispatch();
+  const std::string reason = os::TakeFailureReason();
+  if (result == kWriteError && !reason.empty()) report_.Line("The system's reason: " + reason + ".");
   report_.Finish();
   return result;
 }

@@ -1,6 +1,8 @@
 #include "os.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #ifdef _WIN32
@@ -213,12 +215,31 @@ std::optional<std::string> FindFile(const std::string& folder, const std::string
 std::FILE* Open(const std::string& path, const char* mode) { return std::fopen(Native(path).c_str(), mode); }
 
 bool Sync(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
+  if (std::fflush(file) != 0) {
+    NoteFailure(errno);
+    return false;
+  }
 #ifdef _WIN32
-  return _commit(_fileno(file)) == 0;
+  const bool synced = _commit(_fileno(file)) == 0;
 #else
-  return ::fsync(::fileno(file)) == 0;
+  const bool synced = ::fsync(::fileno(file)) == 0;
 #endif
+  if (!synced) NoteFailure(errno);
+  return synced;
+}
+
+namespace {
+thread_local int lastFailure = 0;
+}  // namespace
+
+void NoteFailure(int error) {
+  if (error != 0) lastFailure = error;
+}
+
+std::string TakeFailureReason() {
+  const int error = lastFailure;
+  lastFailure = 0;
+  return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 bool RemoveBestEffort(const std::string& path) { return Remove(path); }

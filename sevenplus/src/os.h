@@ -54,6 +54,12 @@ bool RemoveBestEffort(const std::string& path);
 // come back empty after a power cut.
 [[nodiscard]] bool Sync(std::FILE* file);
 
+// The system's reason for the last write or sync that failed in this call
+// of the engine, kept for its report (errno as the C library words it);
+// TakeFailureReason gives it once and forgets it.
+void NoteFailure(int error);
+std::string TakeFailureReason();
+
 // The name a file is written under until it is whole: "~$" before its name,
 // in its folder. Nothing takes such a name for one of its files, and a
 // name from a remote station never is one.

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "codec.h"
@@ -145,8 +146,11 @@ bool CloseWritten(FilePtr& f, bool written) {
 }
 
 bool CloseSynced(FilePtr& f, bool written) {
+  if (written && std::ferror(f.get())) os::NoteFailure(errno);  // the failed write's, as the stream left it
   written = written && !std::ferror(f.get()) && os::Sync(f.get());
-  return std::fclose(f.release()) == 0 && written;
+  if (std::fclose(f.release()) == 0) return written;
+  os::NoteFailure(errno);
+  return false;
 }
 
 TextCheck CheckTextCrc(std::FILE* f, std::string_view start, std::string_view end) {

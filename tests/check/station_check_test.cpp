@@ -458,7 +458,8 @@ TEST_F(ReceivingNowTest, WhatRunsCutShortLeftInTheWorkFolder) {
       << outcome.text;
 
   RunOstrel(waiting + " KR0041");
-  EXPECT_TRUE(Files("servers/work").empty()) << ::testing::PrintToString(Files("servers/work"));
+  for (const std::string& name : Files("servers/work"))  // the finished mark of the message at most
+    EXPECT_EQ(name.substr(name.size() - 4), ".fin") << name;
   outcome = Check();
   EXPECT_EQ(outcome.problems, 0) << outcome.text;
   EXPECT_EQ(outcome.text.find("cut short"), std::string::npos) << outcome.text;

@@ -142,7 +142,7 @@ TEST_P(ExtractFolderTest, ACarriedTextNeverReplacesADecodedFile) {
 
   // What an earlier message carried is replaced as before.
   for (const std::string& name : Files("7extract")) std::filesystem::remove(Native("7extract/" + name));
-  EXPECT_TRUE(Deliver("N2BBB", text));
+  EXPECT_TRUE(Deliver("N2BBB", text)) << DebugLog();
   EXPECT_TRUE(Deliver("N2BBB", " go_text. notes.txt\nnewer notes\n stop_text.\n"));
   EXPECT_NE(Read("7extract/notes.txt").find("newer notes"), std::string::npos);
 }

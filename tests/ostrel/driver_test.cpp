@@ -25,6 +25,25 @@ TEST_F(DriverTest, PlainMessageLeavesAnEmptyRunReportAndNothingElse) {
   EXPECT_TRUE(platform.messageBoxes.empty());
 }
 
+// A message that stays (its requests answered) is run again by the host
+// when the program was stopped between the end of its job and its exit:
+// that run finds the job finished and answers nothing twice. The same
+// message changed is a new one.
+TEST_F(DriverTest, AMessageWhoseJobIsFinishedIsAnsweredOnce) {
+  const std::string path = Receive("ack.txt", "P\nN0CALL\nN1ABC\nN9XYZ.#NE\nHello\n/ack\n/REQINFO\n");
+  EXPECT_EQ(RunOstrel(path + " KR0041"), "");
+  EXPECT_EQ(RunReport(), "0 2");
+  EXPECT_EQ(Files("mail/send").size(), 2u);
+  EXPECT_EQ(RunOstrel(path + " KR0043"), "");
+  EXPECT_FALSE(Has("servers/receive/Ostrel.rep"));  // nothing new: reads as 0 and 0
+  EXPECT_EQ(Files("mail/send").size(), 2u);
+
+  Write("mail/receive/N0CALL/ack.txt", Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nHello again\n/ack\n"));
+  EXPECT_EQ(RunOstrel(path + " KR0043"), "");
+  EXPECT_EQ(RunReport(), "0 1");
+  EXPECT_EQ(Files("mail/send").size(), 3u);
+}
+
 // Runs that end before their work leave no report, and not the earlier
 // run's either: the host never reads its numbers as theirs. The boxes come
 // once the station is free again.
@@ -221,7 +240,7 @@ TEST_F(DriverTest, ARunClearsWhatEndedRunsLeftInTheWorkFolder) {
 
   RunOstrel(Receive("m.txt", kPlain) + " KR0041");
   std::vector<std::string> left = Files("servers/work");
-  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
   for (const std::string& name : left) EXPECT_EQ(name.rfind("ostrel-", 0), 0u) << name;
   const std::string log = Read("servers/receive/Ostrel.log");
   EXPECT_NE(log.find("Cleared C:\\KESTRUM\\servers\\work\\~$send.bin, left by a run that was cut short"),

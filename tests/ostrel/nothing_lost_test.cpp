@@ -1,11 +1,15 @@
 // Every step of a run that writes, made to fail the way a full or failing
 // disk makes it fail: the received message is still there or completely
 // archived, no half-written file is left for the host or a later run to take
-// as whole, and the run report counts only what was written.
+// as whole, and the run report counts only what was written. A run that
+// keeps its message keeps its record too: the next run of the message, on
+// a disk that works again, finishes the job, and then the station holds
+// what one uninterrupted run makes, nothing twice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "common/text_util.h"
 #include "ostrel/run/program_entry.h"
@@ -48,10 +52,36 @@ class NothingLostTest : public StationTest {
     message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFile for you\nHere it comes:\n\n") + payload +
               Crlf("\n73 de N1ABC\n");
     Write("mail/receive/N0CALL/msg.txt", message);
+    RunAgain(faults);
+  }
+
+  // Runs Ostrel on the message as it lies now.
+  void RunAgain(const std::vector<FaultyPlatform::Fault>& faults) {
     FaultyPlatform faulty(platform);
     for (const FaultyPlatform::Fault& fault : faults) faulty.Add(fault);
     RunOstrelDriver(faulty, realEngine, "C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt KR0041");
     struck = faulty.struck;
+  }
+
+  // What a run made that others read, names aside (the clock names them):
+  // the notes' and replies' texts, the filed files, the 7PLUS log's lines,
+  // the archive, the operator's folder of files, whether the message stays.
+  std::multiset<std::string> Made() const {
+    std::multiset<std::string> made;
+    for (const char* folder : {"mail/receive/N0CALL", "mail/send", "7decode", "archive/7plus", "../FILES/UTILS"})
+      if (Has(folder))
+        for (const std::string& name : Files(folder)) {
+          const bool named = std::string(folder) != "mail/receive/N0CALL" && std::string(folder) != "mail/send";
+          made.insert(std::string(folder) + (named || name == "msg.txt" ? "/" + name : "") + ": " +
+                      Lf(Read(std::string(folder) + "/" + name)));
+        }
+    if (Has("7pluslog.txt")) {
+      const std::string log = Lf(Read("7pluslog.txt"));
+      // Whole lines without their time; what a full disk cut short is no line.
+      for (std::size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end > start && log[end - 1] == '.') made.insert("7pluslog: " + log.substr(log.find(" - ", start), end - log.find(" - ", start)));
+    }
+    return made;
   }
 
   // The checks every row must pass; `what` names the row.
@@ -83,7 +113,16 @@ class NothingLostTest : public StationTest {
       const std::string name = entry.path().filename().string();
       EXPECT_NE(name.rfind("~$", 0), 0u) << what << ": left " << entry.path();
     }
-    EXPECT_TRUE(Files("servers/work").empty()) << what << ": the work folder is not empty";
+    // The work folder holds finished marks and, for a message that stays,
+    // the record of its run.
+    int records = 0;
+    for (const std::string& name : Files("servers/work")) {
+      const bool mark = name.size() > 4 && name.compare(name.size() - 4, 4, ".fin") == 0;
+      const bool record = name.size() > 4 && name.compare(name.size() - 4, 4, ".job") == 0;
+      EXPECT_TRUE(mark || record) << what << ": the work folder holds " << name;
+      records += record;
+    }
+    EXPECT_EQ(records, fate == Fate::Kept ? 1 : 0) << what << ": the record of the run";
     int notes = 0, replies = 0;
     for (const char* folder : {"mail/receive/N0CALL", "mail/send"}) {
       for (const std::string& name : Files(folder)) {
@@ -107,6 +146,28 @@ class NothingLostTest : public StationTest {
       EXPECT_TRUE(Read("7decode/NOTES.TXT") == ReadNative(kVectors + "decode-text-single/output/notes.txt"))
           << what << ": the filed file is not whole";
     }
+  }
+
+  // Clears what a row's run leaves besides the station's own files: the
+  // work folder, the 7PLUS log, the run report, and `folders`.
+  void Clear(const std::vector<std::string>& folders) {
+    std::filesystem::remove_all(Native("archive"));
+    std::filesystem::remove_all(Native("servers/work"));
+    std::filesystem::remove(Native("7pluslog.txt"));
+    std::filesystem::remove(Native("servers/receive/Ostrel.rep"));
+    for (const std::string& folder : folders)
+      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(folder + "/" + name));
+    platform.messageBoxes.clear();
+  }
+
+  // For a message that stayed: the next run, on a disk that works, finishes
+  // the job, and the station then holds what one uninterrupted run makes.
+  void ExpectFinishedOnce(const std::string& what, Fate fate, const std::multiset<std::string>& uninterrupted) {
+    if (fate != Fate::Kept) return;
+    RunAgain({});
+    EXPECT_EQ(Made(), uninterrupted) << what << ": the run after the failed one";
+    EXPECT_TRUE(Files("servers/work").empty() || Files("servers/work").size() == 1)
+        << what << ": the record stays after the job was finished";
   }
 
   std::string message;
@@ -145,7 +206,7 @@ TEST_F(NothingLostTest, DecodingAFile) {
       {"acknowledgement on the disk", {{Op::Sync, kPlaced, 2}}, Fate::Kept, "Couldn't write the 7+ACK"},
       {"acknowledgement put in place", {{Op::Place, "*\\mail\\send\\*"}}, Fate::Kept, "Couldn't write the 7+ACK"},
       {"acknowledgement copy of ack.txt", {{Op::Read, "*\\ack.txt"}}, Fate::Kept, "Couldn't write the 7+ACK"},
-      {"7PLUS log", {{Op::Write, "*\\7pluslog.txt"}}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
+      {"7PLUS log", {{Op::Write, "*\\7pluslog.txt"}}, Fate::Kept, "Couldn't add to 7pluslog.txt"},
       {"archive folder create", {{Op::CreateFolder, "*archive*", 0}}, Fate::Kept, "the message stays where it is"},
       {"archive on the disk", {{Op::Sync, kPlaced, 3}}, Fate::Kept, "the message stays where it is"},
       {"archive put in place", {{Op::Place, "*\\archive\\7plus\\*"}}, Fate::Kept, "the message stays where it is"},
@@ -154,16 +215,16 @@ TEST_F(NothingLostTest, DecodingAFile) {
       {"run report put in place", {{Op::Rename, "*Ostrel.rep", 0}}, Fate::Archived, ""},
       {"debug log write", {{Op::Write, "*Ostrel.log", 3}}, Fate::Archived, ""},
   };
-  std::filesystem::remove_all(Native("archive"));  // the run creates it
+  const std::vector<std::string> folders = {"mail/send", "mail/receive/N0CALL", "7extract", "7decode"};
+  Clear(folders);
+  RunWithFault({{Op::Delete, "*nothing-matches*"}}, part);
+  const std::multiset<std::string> uninterrupted = Made();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);
-    std::filesystem::remove_all(Native("archive"));
-    for (const char* folder : {"mail/send", "mail/receive/N0CALL", "7extract", "7decode"})
-      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
-    std::filesystem::remove(Native("servers/receive/Ostrel.rep"));
-    platform.messageBoxes.clear();
+    Clear(folders);
     RunWithFault(row.faults, part);
     ExpectNothingLost(row.step, row.fate, row.logSays);
+    ExpectFinishedOnce(row.step, row.fate, uninterrupted);
   }
 }
 
@@ -175,26 +236,32 @@ TEST_F(NothingLostTest, RequestingACorrection) {
       {"request put in place", {{Op::Place, "*\\mail\\send\\*"}}, Fate::Kept, "Couldn't write the correction request"},
       {"request copy of the error report", {{Op::Read, "*\\7extract\\DATA.ERR"}}, Fate::Kept,
        "Couldn't write the correction request"},
-      {"7PLUS log", {{Op::Write, "*\\7pluslog.txt"}}, Fate::Archived, "Couldn't add to 7pluslog.txt"},
+      {"7PLUS log", {{Op::Write, "*\\7pluslog.txt"}}, Fate::Kept, "Couldn't add to 7pluslog.txt"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.step);
-    std::filesystem::remove_all(Native("archive"));
+  const auto prepare = [&] {
+    Clear({"mail/send", "mail/receive/N0CALL"});
     std::filesystem::remove_all(Native("7extract"));
     std::filesystem::create_directory(Native("7extract"));
-    for (const char* folder : {"mail/send", "mail/receive/N0CALL"})
-      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
     for (int p = 1; p <= 4; ++p) {
       const std::string name = "data.p0" + std::to_string(p);
       Write("7extract/" + name, ReadNative(kVectors + "decode-corrupt-line/input/" + name));
     }
-    RunWithFault(row.faults, ReadNative(kVectors + "decode-corrupt-line/input/data.p05"));
+  };
+  const std::string last = ReadNative(kVectors + "decode-corrupt-line/input/data.p05");
+  prepare();
+  RunWithFault({{Op::Delete, "*nothing-matches*"}}, last);
+  const std::multiset<std::string> uninterrupted = Made();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    prepare();
+    RunWithFault(row.faults, last);
     ExpectNothingLost(row.step, row.fate, row.logSays);
     if (row.fate == Fate::Kept && Files("mail/send").empty()) {
-      // Without a request the received part and its report stay for the operator.
+      // Without a request the received part and its report stay for the next run.
       EXPECT_NE(Files("7extract"), std::vector<std::string>{}) << "the part and its report went";
       EXPECT_TRUE(Has("7extract/DATA.err")) << "the error report went";
     }
+    ExpectFinishedOnce(row.step, row.fate, uninterrupted);
   }
 }
 
@@ -222,13 +289,18 @@ TEST_F(NothingLostTest, AnsweringAnErrorReport) {
       {"change back to the drive", {{Op::ChangeFolder, "C:", 2}}, Fate::Archived, "Couldn't change back to drive C:"},
       {"change back to the folder", {{Op::ChangeFolder, "C:\\"}}, Fate::Archived, "Couldn't change back into C:\\"},
   };
+  const std::vector<std::string> folders = {"mail/send", "7extract"};
+  Clear(folders);
+  RunWithFault({{Op::Delete, "*nothing-matches*"}}, report);
+  const std::multiset<std::string> uninterrupted = Made();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);
-    std::filesystem::remove_all(Native("archive"));
-    for (const char* folder : {"mail/send", "7extract"})
-      for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
+    Clear(folders);
     RunWithFault(row.faults, report);
     ExpectNothingLost(row.step, row.fate, row.logSays);
+    // A correction file not sent waits in the file's folder for the next run.
+    if (row.fate == Fate::Archived) EXPECT_EQ(tree.List("FILES/UTILS"), std::vector<std::string>{"TOOL.ZIP"});
+    ExpectFinishedOnce(row.step, row.fate, uninterrupted);
     EXPECT_EQ(tree.List("FILES/UTILS"), std::vector<std::string>{"TOOL.ZIP"});
   }
 }

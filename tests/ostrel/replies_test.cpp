@@ -248,9 +248,8 @@ TEST_F(AckTest, IgnoreListStopsAtTheNextSectionAndSkipsComments) {
 
 TEST_F(AckTest, TwoRepliesInOneSecondGetTwoNames) {
   Write("mail/send/" + HexName(kNow) + ".srv", "queued by the host");
-  std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHi\n/ack\n");
-  RunOstrel(path + " KR0041");
-  RunOstrel(path + " KR0042");
+  RunOstrel(Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHi\n/ack\n") + " KR0041");
+  RunOstrel(Receive("m2.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHi again\n/ack\n") + " KR0042");
   EXPECT_TRUE(Has("mail/send/" + HexName(kNow + 1) + ".txt"));
   EXPECT_TRUE(Has("mail/send/" + HexName(kNow + 2) + ".txt"));
   EXPECT_FALSE(Has("mail/send/" + HexName(kNow) + ".txt"));

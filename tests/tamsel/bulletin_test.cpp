@@ -42,6 +42,7 @@ class BulletinTest : public StationTest {
       for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
     std::filesystem::remove(Native("7pluslog.txt"));
     std::filesystem::remove(Native("servers/bulls/Tamsel.log"));
+    std::filesystem::remove_all(Native("servers/work"));  // a kept bulletin's record: each case is a new bulletin
   }
   std::string Log() { return Lf(Read("servers/bulls/Tamsel.log")); }
   std::string TamselReport() { return Lf(Read("servers/bulls/Tamsel.rep")); }
