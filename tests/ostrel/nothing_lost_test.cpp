@@ -326,3 +326,34 @@ TEST_F(NothingLostTest, DeletingAMessageWithArchivingOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// An engine kept from writing by the disk ("Write error"): nothing was used
+// up, so the message and the record stay, the debug log says why, and the
+// next run, on a disk that works, decodes, notes, acknowledges and archives
+// the file once.
+TEST_F(NothingLostTest, AnEngineTheDiskFailedIsCalledAgain) {
+  const std::string part = ReadNative(kVectors + "decode-text-single/input/notes.7pl");
+  Clear({"mail/send", "mail/receive/N0CALL", "7extract", "7decode"});
+  RunWithFault({{Op::Delete, "*nothing-matches*"}}, part);
+  const std::multiset<std::string> uninterrupted = Made();
+
+  Clear({"mail/send", "mail/receive/N0CALL", "7extract", "7decode"});
+  ScriptedEngine full(platform);
+  full.script = [](const std::string&) { return 1; };
+  message = Crlf("P\nN0CALL\nN1ABC\nN9XYZ.#NE\nFile for you\nHere it comes:\n\n") + part + Crlf("\n73 de N1ABC\n");
+  Write("mail/receive/N0CALL/msg.txt", message);
+  RunOstrelDriver(platform, full, "C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt KR0041");
+  EXPECT_EQ(full.commandLines, std::vector<std::string>{"-k -Q NOTES"});
+  EXPECT_TRUE(Read("mail/receive/N0CALL/msg.txt") == message);
+  EXPECT_TRUE(Files("7decode").empty());
+  const std::string log = Lf(Read("servers/receive/Ostrel.log"));
+  EXPECT_NE(log.find("7plus returned Write error."), std::string::npos) << log;
+  EXPECT_NE(log.find("Not everything made from the message was written: its record"), std::string::npos) << log;
+
+  RunAgain({});
+  EXPECT_EQ(Made(), uninterrupted);
+}
+
+}  // namespace
