@@ -264,6 +264,14 @@ const char* const kRunFiles[] = {"KESTRUM/mail/bulls/b.txt",
 // leaves empty.
 const char kWorkFolder[] = "KESTRUM/servers/work";
 
+// The mark a run leaves in the work folder for a message that stays once
+// its job is finished, so that it is never answered twice.
+bool IsFinishedMark(const std::string& path) {
+  const std::string prefix = std::string(kWorkFolder) + "/";
+  return path.rfind(prefix, 0) == 0 && path.find('/', prefix.size()) == std::string::npos && path.size() > 4 &&
+         path.compare(path.size() - 4, 4, ".fin") == 0;
+}
+
 bool RunMayTouch(const std::string& path, bool folder) {
   if (folder && path == kWorkFolder) return true;
   for (const char* file : kRunFiles)
@@ -347,6 +355,7 @@ void RunRow(const Row& row, Tally& tally) {
     const bool folder = (is != after.end() ? is->second : was->second).folder;
     const bool inStation = StartsWith(path, stationPrefix);
     const std::string relative = inStation ? path.substr(stationPrefix.size()) : path;
+    if (inStation && !folder && IsFinishedMark(relative)) continue;
     verdict.Expect(inStation && RunMayTouch(relative, folder), kEscape,
                    std::string(is == after.end()     ? "removed "
                                : was == before.end() ? "made "
@@ -376,7 +385,8 @@ void RunRow(const Row& row, Tally& tally) {
   }
   for (const auto& [path, entry] : after)
     verdict.Expect(!StartsWith(fs::path(path).filename().string(), "~$") &&
-                       !StartsWith(path, stationPrefix + kWorkFolder + "/"),
+                       (!StartsWith(path, stationPrefix + kWorkFolder + "/") ||
+                        IsFinishedMark(path.substr(stationPrefix.size()))),
                    kLeftover, "left behind: " + path);
 
   // The message: where it was and whole, or archived whole; a bulletin

@@ -32,6 +32,7 @@ class OverlappingRunsTest : public StationTest {
     for (const char* folder : {"mail/send", "mail/receive/N0CALL", "7extract", "7decode"})
       for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
     std::filesystem::remove_all(Native("archive"));
+    std::filesystem::remove_all(Native("servers/work"));  // each round is new mail, not the last round's again
   }
 
   // Runs both at once; returns the losses and mix-ups found.

@@ -116,6 +116,7 @@ TEST_F(ReceptionProgramTest, FullDiskLosesNothing) {
     for (const char* folder : {"mail/send", "mail/receive/N0CALL", "7extract", "7decode"})
       for (const std::string& name : Files(folder)) std::filesystem::remove(Native(std::string(folder) + "/" + name));
     std::filesystem::remove_all(Native("archive"));
+    std::filesystem::remove_all(Native("servers/work"));  // each limit is a station of its own
     std::filesystem::remove(Native("servers/receive/Ostrel.rep"));
     Write("mail/receive/N0CALL/msg.txt", message);
     ProgramRun run = RunProgram(OSTREL_PROGRAM, {"C:\\KESTRUM\\mail\\receive\\N0CALL\\msg.txt", "KR0041"},
