@@ -13,6 +13,10 @@
 // The station's work folder, shared by both programs: servers\work below
 // the host root.
 std::string WorkFolderOf(const std::string& hostRoot);
+// The folder on the way to the work folder (servers, or servers\work) that
+// is a link to another place; empty when both are the station's own (or
+// not there yet).
+std::string WorkFolderLink(Platform& platform, const std::string& hostRoot);
 
 enum class RunStart {
   Ready,           // the record is open (resumed or new)

@@ -134,6 +134,10 @@ class Platform {
   // step, so that a file another program put there first is never
   // replaced.
   [[nodiscard]] virtual PlaceOutcome PlaceNew(const std::string& from, const std::string& to) = 0;
+  // True when the path's last name is a link to another place (a symbolic
+  // link; a junction or other reparse point on Windows) rather than the
+  // file or folder itself; false for a name that isn't there.
+  [[nodiscard]] virtual bool IsLink(const std::string& path) = 0;
   // True when both paths name one existing file, however they are spelled.
   [[nodiscard]] virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Takes the exclusive lock of a lock file (created when missing) without

@@ -268,6 +268,11 @@ PlaceOutcome Win32Platform::PlaceNew(const std::string& from, const std::string&
   return PlaceOutcome::Failed;
 }
 
+bool Win32Platform::IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION infoA{}, infoB{};
   return FileIdentity(a, infoA) && FileIdentity(b, infoB) &&
