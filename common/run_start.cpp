@@ -17,11 +17,8 @@ void Undo(Platform& platform, const RecordEntry& entry) {
 
 std::string WorkFolderOf(const std::string& hostRoot) { return hostRoot + "\\servers\\work"; }
 
-std::string WorkFolderLink(Platform& platform, const std::string& hostRoot) {
-  const std::string servers = hostRoot + "\\servers";
-  if (platform.IsLink(servers)) return servers;
-  const std::string work = WorkFolderOf(hostRoot);
-  return platform.IsLink(work) ? work : std::string();
+bool WorkFolderIsLink(Platform& platform, const std::string& hostRoot) {
+  return platform.IsLink(WorkFolderOf(hostRoot));
 }
 
 RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, const std::string& program,
@@ -31,10 +28,10 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   const std::string servers = hostRoot + "\\servers";
   // What runs clear in the work folder would be cleared wherever a link
   // leads: a link is refused before the run reads or changes anything there.
-  const std::string linked = WorkFolderLink(os, hostRoot);
-  if (!linked.empty()) {
-    why = linked + " is a link to another folder, and the work folder must be a real folder of the station "
-                   "(remove the link; the next run makes the folder)";
+  // As when the lock file can't be used, the earlier run's report goes.
+  if (WorkFolderIsLink(os, hostRoot)) {
+    why = work + " is a link to another folder, and the work folder must be a real folder of the station "
+                 "(remove the link; the next run makes the folder)";
     const std::string stays = RemoveEarlierReport(os, run.reportPath);
     if (!stays.empty()) cleared.push_back(stays);
     return RunStart::Unsafe;

@@ -18,13 +18,12 @@ std::string RunOf(const std::string& program, const std::string& messagePath) {
 void ReportWorkFolderNow(Platform& platform, CheckReport& report, const std::string& hostRoot, bool stationHeld) {
   const std::string work = WorkFolderOf(hostRoot);
   // Not looked into: it lies outside the station.
-  const std::string linked = WorkFolderLink(platform, hostRoot);
-  if (!linked.empty()) {
-    report.Problem(linked + " is a link to another folder, where the work folder must be a real folder of the station.",
+  if (WorkFolderIsLink(platform, hostRoot)) {
+    report.Problem(work + " is a link to another folder, where the work folder must be a real folder of the station.",
                    "Every run of Ostrel and Tamsel stops at its start, before it changes anything: no message is "
                    "answered, and each stays where the host stored it (the debug log says \"The run can't be made "
                    "safe\").",
-                   "Remove the link " + linked + " (not the folder it leads to); the next run makes the folder.");
+                   "Remove the link " + work + " (not the folder it leads to); the next run makes the folder.");
     return;
   }
   const RunRecord::FolderLook look = RunRecord::Look(platform, work);

@@ -329,7 +329,11 @@ std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode
     if (fd >= 0 && !target->exists) paths_.Forget(target->folder);
   }
   if (fd < 0) {
-    Failed(errno);
+    // ENXIO: a pipe no one reads, or a device without its device.
+    if (errno == ENXIO)
+      NoteFailureReason(kNotPlainFile);
+    else
+      Failed(errno);
     return nullptr;
   }
   struct stat opened {};
