@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/failure.h"
+#include "common/work_names.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -99,7 +100,11 @@ bool Parse(const std::string& line, ParsedLine& parsed) {
   return true;
 }
 
-// The whole lines of a record; reading stops at the first one that is not.
+// A record holds a line a step; no run takes steps enough to fill this.
+constexpr std::size_t kMostRecordBytes = 16 << 20;
+
+// The whole lines of a record; reading stops at the first one that is not
+// (or at kMostRecordBytes).
 std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) {
   std::vector<ParsedLine> lines;
   std::unique_ptr<File> file = platform.Open(path, FileMode::Read);
@@ -107,7 +112,7 @@ std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) 
   std::string text;
   char block[4096];
   std::size_t got = 0;
-  while (file->Read(block, sizeof block, got) && got > 0) text.append(block, got);
+  while (text.size() < kMostRecordBytes && file->Read(block, sizeof block, got) && got > 0) text.append(block, got);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
@@ -126,8 +131,8 @@ bool HasExtension(const FolderEntry& file, const char* extension) {
   return !file.isFolder && name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), extension);
 }
 
-bool IsRecordFile(const FolderEntry& file) { return HasExtension(file, kRecordExtension); }
-bool IsMarkFile(const FolderEntry& file) { return HasExtension(file, kMarkExtension); }
+bool IsRecordFile(const FolderEntry& file) { return !file.isFolder && IsRecordName(file.name); }
+bool IsMarkFile(const FolderEntry& file) { return HasExtension(file, kMarkExtension) && IsWorkFileName(file.name); }
 
 bool Newer(const LocalTime& a, const LocalTime& b) {
   const int left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
@@ -401,7 +406,9 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
         if (line.kind == 'I' || line.kind == 'D') undo(EntryOf(line));
   }
   for (const FolderEntry& file : files) {
-    if (file.isFolder || live.count(LowerAscii(Prefix(file.name))) || live.count(LowerAscii(file.name))) continue;
+    if (file.isFolder || !IsWorkFileName(file.name) || live.count(LowerAscii(Prefix(file.name))) ||
+        live.count(LowerAscii(file.name)))
+      continue;
     // A mark that goes is no leftover of a run cut short: not reported.
     if (platform.Delete(workFolder + "\\" + file.name) && !IsMarkFile(file)) cleared.push_back(file.name);
   }
@@ -420,7 +427,12 @@ RunRecord::FolderLook RunRecord::Look(Platform& platform, const std::string& wor
     readable.insert(LowerAscii(Prefix(file.name)));
   }
   // A record's own work files go with it: taken up with it, or cleared with it.
-  for (const FolderEntry& file : files)
-    if (!file.isFolder && !IsMarkFile(file) && !readable.count(LowerAscii(Prefix(file.name)))) ++look.otherFiles;
+  for (const FolderEntry& file : files) {
+    if (file.isFolder || IsMarkFile(file)) continue;
+    if (!IsWorkFileName(file.name))
+      ++look.foreignFiles;
+    else if (!readable.count(LowerAscii(Prefix(file.name))))
+      ++look.otherFiles;
+  }
   return look;
 }
