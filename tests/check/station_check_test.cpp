@@ -3,6 +3,7 @@
 // checks clean in both languages; what is being received is read right;
 // and the check writes nothing but its report.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,13 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
       {"read-only work folder", [](Station& s) { std::filesystem::create_directories(s.Path("KESTRUM/servers/work")); },
        "The programs may not write into C:\\KESTRUM\\servers\\work", Program::Ostrel, 1,
        {{Op::WriteRights, "C:\\KESTRUM\\servers\\work", 0}}},
+      {"work folder a link", [](Station& s) {
+         s.Write("elsewhere/ostrel-0123456789abcdef.s1", "not the station's");
+         std::filesystem::create_directories(s.Path("KESTRUM/servers"));
+         std::filesystem::create_directory_symlink(s.Path("elsewhere"), s.Path("KESTRUM/servers/work"));
+       },
+       "C:\\KESTRUM\\servers\\work is a link to another folder, where the work folder must be a real folder of "
+       "the station. Effect: Every run of Ostrel and Tamsel stops at its start"},
       {"lock file a folder", [](Station& s) { s.Write("KESTRUM/servers.lck/x", ""); },
        "The station's lock file C:\\KESTRUM\\servers.lck is a folder."},
       {"not in the host's folder", [](Station& s) { s.Write("radio/x", ""); },
@@ -280,6 +288,25 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
     EXPECT_NE(outcome.text.find(Format("\n%d problem", c.problems)), std::string::npos);
     EXPECT_TRUE(station->Os().messageBoxes.empty()) << station->Os().messageBoxes[0].text;
   }
+}
+
+// Nothing a stranger can put in the station holds the check or leads it
+// out: a pipe as the catalogue, a device as Ostrel.ini, a 7extract part that
+// is a link to a file elsewhere. Each is read as a file that isn't there.
+TEST_F(StationCheckTest, NoPipeDeviceOrLinkHoldsTheCheckOrLeadsItOut) {
+  std::unique_ptr<Station> station = NewStation();
+  station->Remove(kCatalogue);
+  ASSERT_EQ(mkfifo(station->Path(kCatalogue).c_str(), 0666), 0);
+  station->Remove(kIni);
+  std::filesystem::create_symlink("/dev/zero", station->Path(kIni));
+  station->Write("outside/DATA.P01", "no header\r\n");
+  std::filesystem::create_symlink(station->Path("outside/DATA.P01"), station->Path(kExtract + "DATA.P01"));
+  const CheckOutcome outcome = station->Check(Program::Ostrel);
+  EXPECT_TRUE(outcome.written);
+  const std::string text = Unwrapped(outcome.text);
+  EXPECT_NE(text.find("Ostrel.ini"), std::string::npos) << outcome.text;
+  EXPECT_NE(text.find("dirc.txt"), std::string::npos) << outcome.text;
+  EXPECT_EQ(text.find("is no 7PLUS part the engine can read"), std::string::npos) << outcome.text;
 }
 
 // The sample station as shipped, in either language, and what its report
