@@ -12,6 +12,7 @@
 
 #include "common/hex_time.h"
 #include "common/run_record.h"
+#include "common/station_check/read_only_platform.h"
 #include "common/text_util.h"
 #include "ostrel/check/ostrel_check.h"
 #include "platform/fake/faulty_platform.h"
@@ -290,23 +291,50 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
   }
 }
 
-// Nothing a stranger can put in the station holds the check or leads it
-// out: a pipe as the catalogue, a device as Ostrel.ini, a 7extract part that
-// is a link to a file elsewhere. Each is read as a file that isn't there.
-TEST_F(StationCheckTest, NoPipeDeviceOrLinkHoldsTheCheckOrLeadsItOut) {
+// Nothing a stranger can put in the station holds the check: a pipe as
+// the catalogue, a device as Ostrel.ini. Each reads as a file that can't
+// be opened.
+TEST_F(StationCheckTest, NoPipeOrDeviceHoldsTheCheck) {
+  struct Put {
+    const char* name;
+    std::string file;
+    std::function<void(const std::string&)> put;
+    std::string says;
+  };
+  const Put cases[] = {
+      {"a pipe", kCatalogue, [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }, "dirc.txt"},
+      {"a device", kIni, [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "Ostrel.ini is missing."},
+  };
+  for (const Put& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Station> station = NewStation();
+    station->Remove(c.file);
+    c.put(station->Path(c.file));
+    const CheckOutcome outcome = station->Check(Program::Ostrel);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_NE(Unwrapped(outcome.text).find(c.says), std::string::npos) << outcome.text;
+  }
+}
+
+// The check stays inside the station: a file or folder written inside it
+// that a link leads out of is neither read nor listed; a link that stays
+// inside, and a path written outside (a catalogue folder on another drive),
+// are read as ever.
+TEST_F(StationCheckTest, TheCheckDoesNotFollowLinksOutOfTheStation) {
   std::unique_ptr<Station> station = NewStation();
-  station->Remove(kCatalogue);
-  ASSERT_EQ(mkfifo(station->Path(kCatalogue).c_str(), 0666), 0);
-  station->Remove(kIni);
-  std::filesystem::create_symlink("/dev/zero", station->Path(kIni));
-  station->Write("outside/DATA.P01", "no header\r\n");
+  station->Write("outside/DATA.P01", "elsewhere");
+  station->Write("KESTRUM/7extract/OWN.P01", "inside");
   std::filesystem::create_symlink(station->Path("outside/DATA.P01"), station->Path(kExtract + "DATA.P01"));
-  const CheckOutcome outcome = station->Check(Program::Ostrel);
-  EXPECT_TRUE(outcome.written);
-  const std::string text = Unwrapped(outcome.text);
-  EXPECT_NE(text.find("Ostrel.ini"), std::string::npos) << outcome.text;
-  EXPECT_NE(text.find("dirc.txt"), std::string::npos) << outcome.text;
-  EXPECT_EQ(text.find("is no 7PLUS part the engine can read"), std::string::npos) << outcome.text;
+  std::filesystem::create_symlink(station->Path(kExtract + "OWN.P01"), station->Path(kExtract + "SAME.P01"));
+  std::filesystem::create_directory_symlink(station->Path("outside"), station->Path("KESTRUM/htmout"));
+  ReadOnlyPlatform check(station->Os());
+  check.KeepInside("C:\\KESTRUM");
+  EXPECT_EQ(check.Open("C:\\KESTRUM\\7extract\\DATA.P01", FileMode::Read), nullptr);
+  EXPECT_TRUE(check.ListFolder("C:\\KESTRUM\\htmout", "*").empty());
+  EXPECT_NE(check.Open("C:\\KESTRUM\\7extract\\SAME.P01", FileMode::Read), nullptr);
+  EXPECT_NE(check.Open("C:\\outside\\DATA.P01", FileMode::Read), nullptr);
+  EXPECT_EQ(check.ListFolder("C:\\outside", "*").size(), 1u);
 }
 
 // The sample station as shipped, in either language, and what its report
