@@ -34,6 +34,11 @@ show() {
        { if (++shown <= 40) print; else more++ }
        END { if (more) print "    [" more " more lines]" }' "$1"
 }
+# A decoded file keeps the time it had where it was sent from, so what a
+# run filed is told by the time of its change (-cnewer), which a rename sets.
+filed() {
+  find "$station/7decode" "$station/7extract" "$station/archive" -type f -cnewer "$marker" ! -name .keep | sort
+}
 is_text() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
 
 echo "=== The sample station is in $demo (drive C)."
@@ -68,8 +73,7 @@ for sample in examples/messages/*.txt; do
       echo "--- ${f#$demo/} ($(stat -c %s "$f") bytes), decoded:"
       show "$f"
     fi
-  done < <(find "$station/7decode" "$station/7extract" "$station/archive" -type f \
-             -newer "$marker" ! -name .keep | sort)
+  done < <(filed)
 done
 for log in request.log 7pluslog.txt servers/receive/Ostrel.log servers/bulls/Tamsel.log; do
   if [ -f "$station/$log" ]; then
