@@ -29,16 +29,27 @@ if ! $SUDO apt-get update -q >>"$log" 2>&1; then
   exit 1
 fi
 # apt-get's lines, counted: the packages to fetch, then each tenth one
-# downloaded and set up.
+# downloaded and set up. (A shell loop, not awk: mawk reads a pipe in
+# blocks and would show it all at the end.)
 progress() {
-  awk '/ newly installed/ { total = $3 + 0; step = total >= 20 ? int(total / 10) : 1
-                            print "  " total " packages to install"; fflush() }
-       /^Need to get / { sub(/\.$/, ""); print "  " $0; fflush() }
-       /^Get:[0-9]+ / && total { if (++got % step == 0 || got == total) {
-                                   print "  downloaded " got " of " total; fflush() } }
-       /^Setting up / && total { if (++done % step == 0 || done == total) {
-                                   print "  set up " done " of " total; fflush() } }
-       /^E: / { print; fflush() }'
+  local line total=0 step=1 got=0 configured=0
+  while IFS= read -r line; do
+    case "$line" in
+      *" newly installed"*)
+        total=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' <<<"$line")
+        total=${total:-0}
+        step=$((total >= 20 ? total / 10 : 1))
+        echo "  $total packages to install" ;;
+      "Need to get "*) echo "  ${line%.}" ;;
+      Get:[0-9]*)
+        got=$((got + 1))
+        if ((total && (got % step == 0 || got == total))); then echo "  downloaded $got of $total"; fi ;;
+      "Setting up "*)
+        configured=$((configured + 1))
+        if ((total && (configured % step == 0 || configured == total))); then echo "  set up $configured of $total"; fi ;;
+      "E: "*) echo "$line" ;;
+    esac
+  done
 }
 if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${options[@]}" "${missing[@]}" 2>&1 |
      tee -a "$log" | progress; then

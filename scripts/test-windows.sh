@@ -117,7 +117,9 @@ echo "=== The table of station runs under Wine, a row at a time (log: $logs/tabl
 KESTRUM_WINDOWS_BIN=$bin KESTRUM_WINE_RUNNER=$wine \
   ctest --test-dir build --output-on-failure --no-tests=error -R '^Rows/ProgramTable\.SameFilesOnWindows/' 2>&1 |
   tee "$logs/table.log" |
-  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { n = split($4, name, "/"); print "     " $1 " " name[n]; fflush() }'
+  while read -r count test number name _; do  # a shell loop: mawk would show it all at the end
+    if [[ $count =~ ^[0-9]+/[0-9]+$ && $test == Test ]]; then echo "     $count ${name##*/}"; fi
+  done
 rows=$(grep -E 'Test +#[0-9]+: Rows/ProgramTable\.SameFilesOnWindows/' "$logs/table.log")
 [ -n "$rows" ] || { fail "the table of station runs ran no row"; tail -20 "$logs/table.log"; }
 while read -r line; do
