@@ -12,8 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ostrel >/dev/null
+configure_log=$(mktemp)
+echo "=== Configuring the build in build/"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_BENCH=OFF >"$configure_log" 2>&1 ||
+  { cat "$configure_log"; echo "the configuration failed" >&2; exit 1; }
+rm -f "$configure_log"
+echo "=== Building ostrel (a first build takes a few minutes)"
+cmake --build build -j"$(nproc)" --target ostrel
 
 work=$(mktemp -d /tmp/ostrel-file-loop.XXXXXX)
 server=$work/n0call

@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh short [target...]            25 s each, from the seeds in the tree
 #   scripts/fuzz.sh long <seconds> [target...]   <seconds> each, for the runs before a release
 #
-# A short run starts from the seeds alone (scripts/test.sh runs it); a long
+# A short run starts from the seeds alone (CI runs it after scripts/test.sh); a long
 # run also keeps what it finds in build-fuzz/corpus/<target> and starts from
 # there the next time. Any crash, leak, sanitizer report, timeout (10 s for
 # one input) or out-of-memory fails the script: the fuzzer's log is shown,

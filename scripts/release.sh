@@ -16,10 +16,14 @@ top=$PWD
 version=$(sed -n 's/^project(kestrum_mail_servers VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt's project()" >&2; exit 1; }
 
+echo "=== Release $version: the programs for Windows (i686) and for Linux ($(uname -m))"
 scripts/install-deps.sh cmake g++ make zip libzip-dev pkg-config
-scripts/build-windows.sh i686 >/dev/null
+scripts/build-windows.sh i686 ostrel tamsel sevenplus_dll
+echo "=== Configuring the Linux build in build-release/"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKESTRUM_BENCH=OFF >/dev/null
-cmake --build build-release -j2 --target ostrel tamsel sevenplus_cli arvet >/dev/null
+echo "=== Building ostrel, tamsel, 7plus and arvet for Linux"
+cmake --build build-release -j2 --target ostrel tamsel sevenplus_cli arvet
+echo "=== Packing into dist/"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

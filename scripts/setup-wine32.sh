@@ -18,16 +18,20 @@ SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 log=/tmp/kestrum-wine-install.log
 
 # ---- packages ----------------------------------------------------------------
-dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-scripts/install-deps.sh --no-recommends wine wine64 wine32:i386 xvfb xauth xdotool imagemagick \
-  tesseract-ocr tesseract-ocr-eng >"$log" 2>&1 ||
+# (A word test, not "| grep -q": under pipefail an early grep exit would
+# fail the pipeline.)
+[[ " $(dpkg --print-foreign-architectures | paste -sd' ') " == *" i386 "* ]] ||
+  $SUDO dpkg --add-architecture i386
+echo "Wine and its helpers (Xvfb, xdotool, ImageMagick, Tesseract; about 1 GB to install when missing)"
+KESTRUM_APT_LOG=$log scripts/install-deps.sh --no-recommends wine wine64 wine32:i386 xvfb xauth xdotool \
+  imagemagick tesseract-ocr tesseract-ocr-eng ||
   { echo "FAIL: could not install Wine and its helpers (see $log)" >&2; exit 1; }
 
 wine=/usr/lib/wine/wine
 qemu=/usr/local/lib/kestrum/qemu-i386
 binfmt=/proc/sys/fs/binfmt_misc
 if grep -qx enabled "$binfmt/kestrum-i386" 2>/dev/null && "$wine" --version >/dev/null 2>&1; then
-  echo "32-bit Wine runs under $("$qemu" --version | head -1) (set up before)"
+  echo "32-bit Wine runs under $("$qemu" --version | sed -n 1p) (set up before)"
   exit 0
 fi
 if [ "${KESTRUM_WINE_QEMU:-0}" != 1 ] && "$wine" --version >/dev/null 2>&1; then
@@ -36,8 +40,8 @@ if [ "${KESTRUM_WINE_QEMU:-0}" != 1 ] && "$wine" --version >/dev/null 2>&1; then
 fi
 
 # ---- the emulated route --------------------------------------------------------
-if ! "$qemu" --version 2>/dev/null | grep -q 'version 10\.'; then
-  echo "Fetching qemu-i386 10 from bookworm-backports"
+if [[ $("$qemu" --version 2>/dev/null || true) != *"version 10."* ]]; then
+  echo "Fetching qemu-i386 10 from bookworm-backports (about 20 MB)"
   sources=/etc/apt/sources.list.d/kestrum-bookworm-backports.sources
   if [ ! -f "$sources" ]; then
     printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
@@ -62,4 +66,4 @@ if [ ! -e "$binfmt/kestrum-i386" ]; then
   echo ":kestrum-i386:M::$magic:$mask:$qemu:F" | $SUDO tee "$binfmt/register" >/dev/null
 fi
 "$wine" --version >/dev/null 2>&1 || { echo "FAIL: 32-bit Wine does not start under $qemu" >&2; exit 1; }
-echo "32-bit Wine runs under $("$qemu" --version | head -1)"
+echo "32-bit Wine runs under $("$qemu" --version | sed -n 1p)"

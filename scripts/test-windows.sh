@@ -7,8 +7,12 @@
 #   - runs the table of station runs (tests/e2e/program_table_test.cpp)
 #     with its Windows half switched on: every row runs both builds on the
 #     sample station and compares the files they write byte for byte;
-#   - builds the release (scripts/release.sh) and runs a received 7PLUS file
-#     through the unpacked zip's ostrel.exe in a fresh Wine prefix.
+#   - builds the release (scripts/release.sh), installs the unpacked zip in
+#     a fresh Wine prefix as the operator's guide says, where ostrel.exe
+#     /check and tamsel.exe /check must find 0 problems and ostrel.exe must
+#     handle a received 7PLUS file; and sets the unpacked Linux tarball up
+#     with the guide's Linux steps, where both checks must find 0 problems
+#     (scripts/check-release.sh).
 # Ends with "i686: N passed, M failed"; a Wine or emulator that can't be set
 # up or started fails the suite.
 set -uo pipefail
@@ -19,10 +23,12 @@ bin=$top/build-win32/bin
 logs=$top/build/windows-logs
 mkdir -p "$logs"
 
+echo "=== 32-bit Wine (scripts/setup-wine32.sh)"
 scripts/setup-wine32.sh || { echo "FAIL: 32-bit Wine could not be set up" >&2; exit 1; }
 ulimit -c 0  # an emulated program that crashes would leave a core file each time
 
 # ---- the programs ----------------------------------------------------------
+echo "=== Building the i686 programs (log: $logs/build-win32.log) and the POSIX ones (log: $logs/build-posix.log)"
 scripts/build-windows.sh i686 >"$logs/build-win32.log" 2>&1 ||
   { tail -30 "$logs/build-win32.log"; echo "FAIL: the i686 build (scripts/build-windows.sh)" >&2; exit 1; }
 if [ ! -f build/CMakeCache.txt ]; then
@@ -106,9 +112,14 @@ fi
 export KESTRUM_SCREENSHOTS=$logs/screenshots
 rm -rf "$KESTRUM_SCREENSHOTS"
 table_started=$SECONDS
+echo "=== The table of station runs under Wine, a row at a time (log: $logs/table.log; minutes)"
+# ctest's "3/40 Test #..." lines, shortened to "3/40 RowName", as the rows end.
 KESTRUM_WINDOWS_BIN=$bin KESTRUM_WINE_RUNNER=$wine \
-  ctest --test-dir build --output-on-failure --no-tests=error -R '^Rows/ProgramTable\.SameFilesOnWindows/' \
-  >"$logs/table.log" 2>&1
+  ctest --test-dir build --output-on-failure --no-tests=error -R '^Rows/ProgramTable\.SameFilesOnWindows/' 2>&1 |
+  tee "$logs/table.log" |
+  while read -r count test number name _; do  # a shell loop: mawk would show it all at the end
+    if [[ $count =~ ^[0-9]+/[0-9]+$ && $test == Test ]]; then echo "     $count ${name##*/}"; fi
+  done
 rows=$(grep -E 'Test +#[0-9]+: Rows/ProgramTable\.SameFilesOnWindows/' "$logs/table.log")
 [ -n "$rows" ] || { fail "the table of station runs ran no row"; tail -20 "$logs/table.log"; }
 while read -r line; do
@@ -117,21 +128,30 @@ while read -r line; do
   if grep -qE ' Passed ' <<<"$line"; then ok "row $name ($time)"; else fail "row $name ($time)"; fi
 done <<<"$rows"
 if grep -qE '\*\*\*(Failed|Exception|Timeout)|Not Run' "$logs/table.log"; then
-  sed -n '/Failure\|differ\|reads\|Expected\|Which is/p' "$logs/table.log" | head -60 | sed 's/^/     /'
+  sed -n '/Failure\|differ\|reads\|Expected\|Which is/p' "$logs/table.log" | sed -n '1,60s/^/     /p'
 fi
 echo "the table took $((SECONDS - table_started)) s"
 
 # ---- the release, unpacked as an operator would ------------------------------------
 started=$SECONDS
+echo "=== The release (log: $logs/release.log)"
 if scripts/release.sh >"$logs/release.log" 2>&1; then
-  zip=$(ls -t dist/ostrel-tamsel-*-win32.zip | head -1)
+  version=$(sed -n 's/^project(kestrum_mail_servers VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)
+  zip=dist/ostrel-tamsel-$version-win32.zip tarball=dist/ostrel-tamsel-$version-linux-$(uname -m).tar.gz
   "$wineserver" -k >/dev/null 2>&1  # this session's prefix is done
   if start_session "$work/release-prefix" &&
      scripts/check-release.sh "$zip" "$WINEPREFIX" >"$logs/release-check.log" 2>&1; then
-    ok "release $(basename "$zip") unpacked in a fresh prefix: a received 7PLUS file decoded, filed, noted and acknowledged ($((SECONDS - started)) s)"
+    ok "release $(basename "$zip") installed in a fresh prefix as the guide says: both checks 0 problems;" \
+       "a received 7PLUS file decoded, filed, noted and acknowledged ($((SECONDS - started)) s)"
   else
     fail "the unpacked release ($zip)"
     sed 's/^/     /' "$logs/release-check.log"
+  fi
+  if scripts/check-release.sh "$tarball" >"$logs/release-check-linux.log" 2>&1; then
+    ok "release $(basename "$tarball") set up with the guide's Linux steps: both checks 0 problems"
+  else
+    fail "the unpacked Linux release ($tarball)"
+    sed 's/^/     /' "$logs/release-check-linux.log"
   fi
 else
   fail "scripts/release.sh"

@@ -6,6 +6,7 @@
 #include "common/server_driver.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
+#include "release_version.h"
 #include "sevenplus/file_name_rule.h"
 
 namespace {
@@ -131,8 +132,10 @@ void ReadBulletinSender(const std::string& firstLine, MessageHeader& header) {
 
 void DoBulletin(TamselRun& run) {
   const std::string footer = TamselLongFooter();
-  const std::string info = "Tamsel is a part of Ostrel\n\nWritten by the Ostrel authors as free software for Kestrum "
-                           "stations.\n" + footer.substr(footer.find('\n') + 1) + "\n";
+  const std::string info = std::string("Tamsel is a part of Ostrel\n\nWritten by the Ostrel authors as free "
+                                       "software for Kestrum stations; release " KESTRUM_RELEASE_VERSION
+                                       " (its version box and footer say ") +
+                           kTamselShownVersion + ").\n" + footer.substr(footer.find('\n') + 1) + "\n";
   ServerWay way;
   way.names = {"tamsel", "bulletin", "servers\\bulls", "Tamsel.rep", "Tamsel.txt", info};
   way.readStation = [&run] { ReadStation(run); };

@@ -3,9 +3,10 @@
 #include "common/command_line.h"
 #include "common/free_name.h"
 #include "tamsel/do_bulletin.h"
+#include "tamsel/state/tamsel_run.h"
 
 void ShowTamselVersion(Platform& platform) {
-  platform.ShowMessageBox("20.R (32Bit)", "Tamsel Version", BoxIcon::None);
+  platform.ShowMessageBox(kTamselShownVersion, "Tamsel Version", BoxIcon::None);
 }
 
 RunProblem RunTamselDriver(Platform& platform, const std::string& commandLine) {

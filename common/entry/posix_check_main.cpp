@@ -10,8 +10,11 @@ int CheckMain(const char* program, const StationCheck& check) {
   PosixPlatform platform(HostPaths::DriveMapFromEnvironment(&driveProblems));
   for (const std::string& problem : driveProblems)
     std::fprintf(stderr, "%s: KESTRUM_DRIVES: %s\n", program, problem.c_str());
-  // The engine is linked into the POSIX programs: no library to look for.
-  const CheckOutcome outcome = check(platform, std::string());
+  // The engine is linked into the POSIX programs: no library to look for;
+  // the archive checker's stand-in comes with them.
+  CheckedProgram checked;
+  checked.checkerComesWithPrograms = true;
+  const CheckOutcome outcome = check(platform, checked);
   std::fputs(outcome.text.c_str(), stdout);
   std::fflush(stdout);
   if (!outcome.written)

@@ -6,6 +6,7 @@
 
 #include "common/command_line.h"
 #include "common/entry/posix_check_main.h"
+#include "platform/ascii.h"
 #include "platform/posix/posix_platform.h"
 #include "release_version.h"
 
@@ -31,12 +32,22 @@ int ServerMain(const ServerEntry& server, int argc, char** argv) {
                            "The operator's guide (operators-guide.txt) tells the whole story.\n";
   if (AnswerHelpOrVersion(argc, argv, server.name, help.c_str())) return 0;
   std::vector<std::string> driveProblems;
-  PosixPlatform platform(HostPaths::DriveMapFromEnvironment(&driveProblems));
+  const HostPaths::DriveMap drives = HostPaths::DriveMapFromEnvironment(&driveProblems);
+  PosixPlatform platform(drives);
   for (const std::string& problem : driveProblems)
     std::fprintf(stderr, "%s: KESTRUM_DRIVES: %s\n", server.name, problem.c_str());
   const std::string commandLine = JoinArguments(argc, argv);
   if (commandLine.empty()) {
     server.showVersion(platform);
+    return 0;
+  }
+  // A message on a drive the map does not name can't be reached, nor
+  // anything of its station: that is said alone, before a run would miss
+  // the station's settings and show a box about them.
+  const std::string path = argv[1];
+  const char drive = path.size() >= 2 && path[1] == ':' ? UpperAscii(path[0]) : '\0';
+  if (drive >= 'A' && drive <= 'Z' && drives.count(drive) == 0) {
+    std::fprintf(stderr, "%s: can't reach %s: %s\n", server.name, path.c_str(), platform.WhyMissing(path).c_str());
     return 0;
   }
   const RunProblem problem = server.run(platform, commandLine);

@@ -4,7 +4,9 @@
 #include "platform/win32/report_window.h"
 
 int CheckMain(HINSTANCE instance, Platform& platform, const char* program, const StationCheck& check) {
-  const CheckOutcome outcome = check(platform, ProgramFolder() + "7plusdll.dll");
+  CheckedProgram checked;
+  checked.engineLibrary = ProgramFolder() + "7plusdll.dll";
+  const CheckOutcome outcome = check(platform, checked);
   std::string text = outcome.text;
   if (!outcome.written) text += "\n(The report could not be written into " + outcome.reportPath + ".)\n";
   ShowReportWindow(instance,

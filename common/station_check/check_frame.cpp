@@ -2,10 +2,14 @@
 
 #include "common/station_check/receiving_now.h"
 #include "common/station_check/work_folder_now.h"
+#include "release_version.h"
 
-CheckFrame::CheckFrame(Platform& platform, const std::string& program, const std::string& serverFolder)
+CheckFrame::CheckFrame(Platform& platform, const std::string& program, const std::string& shownVersion,
+                       const std::string& serverFolder)
     : station(platform), now(platform.Now()), report(program + " station check, " + ShownTime(now)),
       platform_(platform), serverFolder_(serverFolder) {
+  report.HeadingLine(program + " of release " KESTRUM_RELEASE_VERSION " (its version box and replies say " +
+                     shownVersion + ")");
   report.BeginPart("SET-UP");
 }
 

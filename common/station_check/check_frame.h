@@ -15,9 +15,11 @@
 
 class CheckFrame {
  public:
-  // `program` for the heading (the program's name); `serverFolder` the program's
-  // folder below the host's ("servers\receive").
-  CheckFrame(Platform& platform, const std::string& program, const std::string& serverFolder);
+  // `program` for the heading (the program's name) with `shownVersion`, the
+  // version its box and replies show, beside the release's; `serverFolder`
+  // the program's folder below the host's ("servers\receive").
+  CheckFrame(Platform& platform, const std::string& program, const std::string& shownVersion,
+             const std::string& serverFolder);
 
   // Sets env.hostRoot and env.serverFolder; false, with the problem in the
   // report, when the current folder leads to no host's folder.

@@ -20,10 +20,19 @@ struct CheckOutcome {
 // "/check", any case.
 bool IsCheckCommand(const std::string& commandLine);
 
-// A program's check. `engineLibrary`: the host path of the engine's library
-// beside the program (7plusdll.dll on Windows), or empty where the engine
-// is linked into the program.
-using StationCheck = std::function<CheckOutcome(Platform& platform, const std::string& engineLibrary)>;
+// What a check knows of the program it runs in, beyond the station.
+struct CheckedProgram {
+  // The host path of the engine's library beside the program (7plusdll.dll
+  // on Windows), or empty where the engine is linked into the program.
+  std::string engineLibrary;
+  // Whether an archive checker comes with the programs (the stand-in arvet
+  // on POSIX): then one missing from the host's folder is a problem. On
+  // Windows the checker is the station's own business; without one, notes
+  // about ZIP archives simply carry no listing.
+  bool checkerComesWithPrograms = false;
+};
+
+using StationCheck = std::function<CheckOutcome(Platform& platform, const CheckedProgram& program)>;
 
 // Writes the report into `path` through the platform of the program (the
 // one file a check writes) and hands it back.

@@ -44,6 +44,8 @@ std::string Label(const std::string& label) {
 
 CheckReport::CheckReport(const std::string& heading) { text_ = Wrap("", heading, 0); }
 
+void CheckReport::HeadingLine(const std::string& text) { text_ += Wrap("", text, 0); }
+
 void CheckReport::BeginPart(const std::string& title) { text_ += "\n" + title + "\n\n"; }
 
 void CheckReport::Item(const std::string& label, const std::string& text, std::size_t indent) {

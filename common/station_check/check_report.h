@@ -12,6 +12,9 @@ class CheckReport {
  public:
   explicit CheckReport(const std::string& heading);
 
+  // A further line of the heading, before the first part.
+  void HeadingLine(const std::string& text);
+
   // Starts a part: "SET-UP" or "NOW".
   void BeginPart(const std::string& title);
   void Problem(const std::string& what, const std::string& effect, const std::string& mend);

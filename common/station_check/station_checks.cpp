@@ -139,20 +139,27 @@ void CheckWrittenFolders(Platform& platform, CheckReport& report, const std::str
     report.Note("Not there yet, made by the first run that needs it: " + madeLater + ".");
 }
 
-void CheckArchiveChecker(Platform& platform, CheckReport& report, const std::string& hostRoot) {
+void CheckArchiveChecker(Platform& platform, CheckReport& report, const std::string& hostRoot,
+                         bool comesWithPrograms) {
   const std::string path = hostRoot + "\\arvet.exe";
   if (platform.Exists(path)) {
     report.Fine("The archive checker " + path + " is there.");
     return;
   }
+  const std::string withoutIt =
+      "Notes about a received ZIP archive carry no list of its members; nothing else changes "
+      "(a run that finds no checker does not wait for one).";
+  if (!comesWithPrograms) {
+    report.Note("No archive checker " + path + ": " + withoutIt +
+                " For the listing, put an archive checker that writes arvet.rep under that name "
+                "into " + hostRoot + " (the operator's guide, section 2, says where one comes from).");
+    return;
+  }
   std::string native = platform.NativePath(hostRoot);
   if (native.empty()) native = hostRoot;
-  report.Problem("The archive checker " + path + " is missing.",
-                 "Notes about a received ZIP archive carry no list of its members, and each of "
-                 "them waits about 6 seconds for a list that never comes.",
-                 "Put your archive checker arvet.exe into " + hostRoot +
-                     " (on Linux the stand-in that comes with the programs: cp arvet " + native +
-                     "/arvet.exe).");
+  report.Problem("The archive checker " + path + " is missing.", withoutIt,
+                 "Copy the stand-in that comes with the programs (bin/arvet in the Linux release, "
+                 "build/bin/arvet in a build of the sources) to " + native + "/arvet.exe.");
 }
 
 void CheckEngineLibrary(Platform& platform, CheckReport& report, const std::string& libraryPath) {

@@ -65,8 +65,10 @@ std::vector<std::string> WorkLeftoverFolders(const std::vector<WrittenFolder>& w
 void CheckWrittenFolders(Platform& platform, CheckReport& report, const std::string& hostRoot,
                          const std::vector<WrittenFolder>& folders);
 
-// The archive checker arvet.exe in the host root.
-void CheckArchiveChecker(Platform& platform, CheckReport& report, const std::string& hostRoot);
+// The archive checker arvet.exe in the host root: a problem when it is
+// missing and one comes with the programs, a note otherwise.
+void CheckArchiveChecker(Platform& platform, CheckReport& report, const std::string& hostRoot,
+                         bool comesWithPrograms);
 
 // The engine's library beside the program (7plusdll.dll on Windows): its
 // host path, or empty where the engine is linked into the program.

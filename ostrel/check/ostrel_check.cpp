@@ -4,6 +4,7 @@
 #include "common/station_check/receiving_now.h"
 #include "common/text_util.h"
 #include "ostrel/check/check_steps.h"
+#include "ostrel/state/footers.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void PartsFolderLeftovers(Platform& station, CheckReport& report, const std::str
   }
 }
 
-LockState CheckSetUp(CheckFrame& check, OstrelSettings& settings, const std::string& engineLibrary) {
+LockState CheckSetUp(CheckFrame& check, OstrelSettings& settings, const CheckedProgram& program) {
   ReadOnlyPlatform& station = check.station;
   CheckReport& report = check.report;
   HostEnvironment& env = check.env;
@@ -53,18 +54,18 @@ LockState CheckSetUp(CheckFrame& check, OstrelSettings& settings, const std::str
     report.Note(env.serverFolder + "\\ack.txt is missing: acknowledgements carry no text of yours.");
   CheckHomeBbsList(station, report, env);
   CheckWrittenFolders(station, report, env.hostRoot, FoldersRunsWrite(env, kOstrelEffects));
-  CheckArchiveChecker(station, report, env.hostRoot);
-  CheckEngineLibrary(station, report, engineLibrary);
+  CheckArchiveChecker(station, report, env.hostRoot, program.checkerComesWithPrograms);
+  CheckEngineLibrary(station, report, program.engineLibrary);
   return CheckStationLock(station, report, env.hostRoot);
 }
 
 }  // namespace
 
-CheckOutcome CheckOstrelStation(Platform& platform, const std::string& engineLibrary) {
-  CheckFrame check(platform, "Ostrel", "servers\\receive");
+CheckOutcome CheckOstrelStation(Platform& platform, const CheckedProgram& program) {
+  CheckFrame check(platform, "Ostrel", kOstrelShownVersion, "servers\\receive");
   if (!check.FindHostRoot()) return check.Finish();
   OstrelSettings settings;
-  check.BeginNow(CheckSetUp(check, settings, engineLibrary));
+  check.BeginNow(CheckSetUp(check, settings, program));
   const HostEnvironment& env = check.env;
   ReportReceivingNow(check.station, check.report, env.hostRoot, check.now);
   if (settings.dailyPartLimit > 0) ReportQuotaNow(check.station, check.report, env, settings, check.now);

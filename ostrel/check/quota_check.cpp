@@ -81,8 +81,9 @@ void ReportQuotaNow(Platform& station, CheckReport& report, const HostEnvironmen
     const LocalTime last = LocalTimeOfHexTime(HexTimeOf(now) + static_cast<HexTime>(days) * 86400);
     when = "the last waiting part goes out on " + ShownDay(last);
   }
-  report.Note(Format("Today's part quota: %d parts sent today, %d waiting for later days, at most %d "
+  report.Note(Format("Today's part quota: %d part%s sent today, %d waiting for later days, at most %d "
                      "a day; %s.",
-                     record.sentToday, record.waitingParts, settings.dailyPartLimit, when.c_str()));
+                     record.sentToday, record.sentToday == 1 ? "" : "s", record.waitingParts,
+                     settings.dailyPartLimit, when.c_str()));
   DatedForLater(station, report, env.sendFolder, now);
 }

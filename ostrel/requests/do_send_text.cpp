@@ -1,9 +1,26 @@
 #include "common/file_copy.h"
 #include "common/failure.h"
+#include "common/free_name.h"
+#include "common/hex_time.h"
 #include "common/text_util.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/requests/text_parts.h"
 #include "ostrel/state/footers.h"
+
+namespace {
+
+// The host sends its outgoing mail in the order of the names, which are
+// times. A part's name is searched from the clock, a minute on when the
+// clock still shows the last name; but when that name lies ahead of the
+// clock (the search for the part before walked past names already taken),
+// a free name at the clock would come before the part before it, and the
+// requester would get part 2 first. Then the search starts a minute after
+// that part instead.
+NameForm NextPartForm(RunContext& run) {
+  return HexTimeOf(run.Os().Now()) < run.lastUsedHexTime ? NameForm::SixtyAfterLast : NameForm::SixtyStep;
+}
+
+}  // namespace
 
 RequestResult DoSendText(RunContext& run, const std::string& path) {
   SetStatusLabel(run, "Do Send Text");
@@ -42,7 +59,7 @@ RequestResult DoSendText(RunContext& run, const std::string& path) {
     }
     if (!message.Finish(run)) return RequestResult::NotSent;
     if (part == parts) return RequestResult::Sent;
-    if (!message.Create(run, NameForm::SixtyStep)) return RequestResult::NotSent;
+    if (!message.Create(run, NextPartForm(run))) return RequestResult::NotSent;
     message.Write(Format("P\n%s\n%s\n%s : Part %d/%d\n%s\n\n", from, bbs, name.c_str(), part + 1, parts,
                          run.bid.c_str()));
   }

@@ -6,6 +6,8 @@
 #include "common/server_driver.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
+#include "ostrel/state/footers.h"
+#include "release_version.h"
 #include "ostrel/requests/do_ack.h"
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
@@ -15,8 +17,10 @@
 namespace {
 
 const char kInfoText[] = "Ostrel is an Ack/Cor/Err/7+ & Reqfil server for Kestrum\n\n";
-const char kInfoCredit[] =
-    "Written by the Ostrel authors as free software for Kestrum stations.\n";
+// One line: the maker, and the release beside the version the host shows.
+const std::string kInfoCredit = std::string("Written by the Ostrel authors as free software for Kestrum stations; ") +
+                                "release " KESTRUM_RELEASE_VERSION " (its version box and replies say " +
+                                kOstrelShownVersion + ").\n";
 
 // Who the station is: its callsign and home BBSs.
 void ReadStation(RunContext& run) {
@@ -159,7 +163,7 @@ void DoIt(RunContext& run) {
   bool configured = false;
   std::vector<std::string> startLines;
   ServerWay way;
-  way.names = {"ostrel", "message", "servers\\receive", "Ostrel.rep", "Ostrel.txt", std::string(kInfoText) + kInfoCredit};
+  way.names = {"ostrel", "message", "servers\\receive", "Ostrel.rep", "Ostrel.txt", kInfoText + kInfoCredit};
   way.readStation = [&run] { ReadStation(run); };
   way.log = [&run](const std::string& line) { DebugLogNow(run, line); };
   way.prepare = [&] { configured = ReadConfiguration(run); };

@@ -2,9 +2,10 @@
 
 #include "common/command_line.h"
 #include "ostrel/run/do_it.h"
+#include "ostrel/state/footers.h"
 
 void ShowOstrelVersion(Platform& platform) {
-  platform.ShowMessageBox("2.2R (32Bit)", "Ostrel Version", BoxIcon::None);
+  platform.ShowMessageBox(kOstrelShownVersion, "Ostrel Version", BoxIcon::None);
 }
 
 RunProblem RunOstrelDriver(Platform& platform, const std::string& commandLine) {

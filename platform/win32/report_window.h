@@ -1,6 +1,7 @@
 // A window that shows a long text to the operator (the station check's
 // report) and waits until it is closed: the status window grown to show
-// the text in a read-only box with scroll bars, in a fixed-pitch font.
+// the text in a read-only box, in a fixed-pitch font, with scroll bars only
+// where the text does not fit. Escape or Enter closes it, as Alt+F4 does.
 #pragma once
 
 #include <windows.h>

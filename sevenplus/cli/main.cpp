@@ -17,7 +17,9 @@ It writes its report into 7plus.out in the current folder with -Q (on
 standard output without), and exits with the engine's result code (0: no
 errors).
 
-  7plus -y -Q -sb 10000 FILE.ZIP out/      encode into parts of 10000 bytes
+  7plus -y -Q -sb 10000 FILE.ZIP out/      encode into part files of 10000 bytes
+                                           in the folder out/ (make it first: a
+                                           missing folder is an error)
   7plus -y -Q -sb 10000 -r 3 FILE.ZIP out/ encode part 3 alone
   7plus -k -Q file                         decode file.7pl or file.p01 ...
                                            (-k keeps a damaged decode waiting

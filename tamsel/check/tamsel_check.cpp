@@ -6,6 +6,7 @@
 #include "common/station_check/settings_lines.h"
 #include "common/text_util.h"
 #include "tamsel/state/tamsel_flags.h"
+#include "tamsel/state/tamsel_run.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ const UnwritableEffects kTamselEffects = {
 
 }  // namespace
 
-CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLibrary) {
-  CheckFrame check(platform, "Tamsel", "servers\\bulls");
+CheckOutcome CheckTamselStation(Platform& platform, const CheckedProgram& program) {
+  CheckFrame check(platform, "Tamsel", kTamselShownVersion, "servers\\bulls");
   if (!check.FindHostRoot()) return check.Finish();
   ReadOnlyPlatform& station = check.station;
   HostEnvironment& env = check.env;
@@ -118,8 +119,8 @@ CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLib
   FormMailFolders(env, SendFolder::UsersOwn);
   const std::vector<WrittenFolder> written = FoldersRunsWrite(env, kTamselEffects);
   CheckWrittenFolders(station, check.report, env.hostRoot, written);
-  CheckArchiveChecker(station, check.report, env.hostRoot);
-  CheckEngineLibrary(station, check.report, engineLibrary);
+  CheckArchiveChecker(station, check.report, env.hostRoot, program.checkerComesWithPrograms);
+  CheckEngineLibrary(station, check.report, program.engineLibrary);
   check.BeginNow(CheckStationLock(station, check.report, env.hostRoot));
   ReportReceivingNow(station, check.report, env.hostRoot, check.now);
   ReportWorkLeftovers(station, check.report, WorkLeftoverFolders(written, env));

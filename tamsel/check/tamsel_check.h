@@ -10,6 +10,6 @@
 #include "common/station_check/check_outcome.h"
 #include "platform/platform.h"
 
-// `engineLibrary`: the host path of the engine's library beside the
-// program (7plusdll.dll on Windows), or empty where it is linked in.
-CheckOutcome CheckTamselStation(Platform& platform, const std::string& engineLibrary);
+// `program`: the engine's library and the archive checker, as the program
+// that runs the check has them.
+CheckOutcome CheckTamselStation(Platform& platform, const CheckedProgram& program);

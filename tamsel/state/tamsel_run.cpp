@@ -30,7 +30,7 @@ void TamselLogFile(TamselRun& run, const std::string& heading, const std::string
 void TamselRun::Log(const std::string& text) { TamselLog(*this, text); }
 
 std::string TamselLongFooter() {
-  return "This file was generated automatically by TAMSEL Ver 20.R (32Bit)\n"
+  return std::string("This file was generated automatically by TAMSEL Ver ") + kTamselShownVersion + "\n" +
          "Tamsel is a free 7PLUS and correction server for Kestrum bulletins, by the Ostrel authors.\n";
 }
 

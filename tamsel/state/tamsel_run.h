@@ -30,6 +30,11 @@ void TamselLog(TamselRun& run, const std::string& text);
 // report) to Tamsel.log when debug is on.
 void TamselLogFile(TamselRun& run, const std::string& heading, const std::string& path);
 
+// The version the host and remote stations see: in the version box and in
+// the footer. It stays as the host knows it; the release's own version
+// (KESTRUM_RELEASE_VERSION) is what --version, "/info" and the check show.
+inline constexpr char kTamselShownVersion[] = "20.R (32Bit)";
+
 // The footer that ends every text Tamsel writes.
 std::string TamselLongFooter();
 // Tamsel's footer block: two line ends, the long footer and one more.

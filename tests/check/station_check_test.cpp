@@ -17,6 +17,7 @@
 #include "ostrel/check/ostrel_check.h"
 #include "platform/fake/faulty_platform.h"
 #include "tamsel/check/tamsel_check.h"
+#include "release_version.h"
 #include "tests/station_fixture.h"
 
 namespace {
@@ -24,6 +25,12 @@ namespace {
 enum class Program { Ostrel, Tamsel };
 
 const LocalTime kNow{1998, 3, 5, 14, 7, 0};
+
+// The program the check runs in: a POSIX one (the engine linked in, the
+// archive checker's stand-in shipped with it) or a Windows one beside its
+// engine's DLL, whose station brings its own checker.
+const CheckedProgram kPosix{"", true};
+const CheckedProgram kWindows{"C:\\KESTRUM\\7plusdll.dll", false};
 
 // The report with its items' lines joined again, for finding sentences
 // that the report wraps.
@@ -73,11 +80,11 @@ class Station {
   // Runs the check in `folder` through `platform` (this station's, or one
   // wrapping it); the process's own folder is given back afterwards.
   CheckOutcome Check(Program program, Platform& platform, const std::string& folder = "C:\\KESTRUM",
-                     const std::string& library = "") {
+                     const CheckedProgram& built = kPosix) {
     const auto before = std::filesystem::current_path();
     EXPECT_TRUE(platform.SetCurrentFolder(folder)) << folder;
-    CheckOutcome outcome = program == Program::Ostrel ? CheckOstrelStation(platform, library)
-                                                      : CheckTamselStation(platform, library);
+    CheckOutcome outcome = program == Program::Ostrel ? CheckOstrelStation(platform, built)
+                                                      : CheckTamselStation(platform, built);
     std::filesystem::current_path(before);
     return outcome;
   }
@@ -116,7 +123,7 @@ struct Case {
   int problems = 1;  // all the report may count
   std::vector<FaultyPlatform::Fault> faults = {};
   std::string folder = "C:\\KESTRUM";
-  std::string library = "";
+  CheckedProgram built = kPosix;
 };
 
 TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
@@ -216,9 +223,16 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
        "The programs may not write into C:\\KESTRUM\\mail\\receive\\N0CALL", Program::Ostrel, 1,
        {{Op::WriteRights, "C:\\KESTRUM\\mail\\receive\\N0CALL\\", 0}}},
       {"no archive checker", [](Station& s) { s.Remove("KESTRUM/arvet.exe"); },
-       "The archive checker C:\\KESTRUM\\arvet.exe is missing."},
+       "The archive checker C:\\KESTRUM\\arvet.exe is missing. Effect: Notes about a received ZIP archive "
+       "carry no list of its members; nothing else changes (a run that finds no checker does not wait for "
+       "one)."},
+      // On Windows the checker is the station's own: without one, a note.
+      {"no archive checker on Windows",
+       [](Station& s) { s.Remove("KESTRUM/arvet.exe"); s.Write("KESTRUM/7plusdll.dll", "the engine"); },
+       "No archive checker C:\\KESTRUM\\arvet.exe: Notes about a received ZIP archive carry no list",
+       Program::Tamsel, 0, {}, "C:\\KESTRUM", kWindows},
       {"no engine library", [](Station&) {}, "The 7PLUS engine C:\\KESTRUM\\7plusdll.dll is not beside the program.",
-       Program::Ostrel, 1, {}, "C:\\KESTRUM", "C:\\KESTRUM\\7plusdll.dll"},
+       Program::Ostrel, 1, {}, "C:\\KESTRUM", kWindows},
       {"work folder a file", [](Station& s) { s.Write("KESTRUM/servers/work", "x"); },
        "C:\\KESTRUM\\servers\\work is a file where the programs need a folder. Effect: Every run of Ostrel "
        "and Tamsel stops at its start", Program::Tamsel},
@@ -280,7 +294,7 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
     c.make(*station);
     FaultyPlatform platform(station->Os());
     for (const FaultyPlatform::Fault& fault : c.faults) platform.Add(fault);
-    const CheckOutcome outcome = station->Check(c.program, platform, c.folder, c.library);
+    const CheckOutcome outcome = station->Check(c.program, platform, c.folder, c.built);
     EXPECT_NE(Unwrapped(outcome.text).find(c.says), std::string::npos) << outcome.text;
     EXPECT_EQ(outcome.problems, c.problems) << outcome.text;
     if (c.folder == "C:\\KESTRUM") {
@@ -356,7 +370,10 @@ TEST_F(StationCheckTest, TheSampleStationChecksClean) {
                           " has every section and line the replies use."),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("\nSET-UP\n"), std::string::npos);
+    EXPECT_EQ(report.rfind("Ostrel station check, 5 Mar 1998 14:07\nOstrel of release " KESTRUM_RELEASE_VERSION
+                           " (its version box and replies say 2.2R (32Bit))\n\nSET-UP\n", 0),
+              0u)
+        << report;
     EXPECT_NE(report.find("\nNOW\n"), std::string::npos);
   }
 }
@@ -391,7 +408,7 @@ class ReceivingNowTest : public StationTest {
   }
   CheckOutcome Check() {
     EXPECT_TRUE(platform.SetCurrentFolder("C:\\KESTRUM"));
-    return CheckOstrelStation(platform, "");
+    return CheckOstrelStation(platform, kPosix);
   }
 
  private:
@@ -471,6 +488,10 @@ TEST_F(ReceivingNowTest, QuotaErrorReportsAndKeptFiles) {
   EXPECT_NE(text.find("dated for later: 1, the last for 7 Mar 1998 03:00."), std::string::npos) << text;
   EXPECT_NE(text.find("REPORT.ERR about TOOL.ZIP"), std::string::npos) << text;
   EXPECT_NE(text.find("NOTES.TXT, 4 bytes"), std::string::npos) << text;
+  // Today: one part sent, none waiting.
+  Write("servers/receive/send.bin", std::string("\xce\x07\x00\x00\x05\x03\x01\x00\x00\x00\x00\x00\x00\x00", 14));
+  const std::string one = Unwrapped(Check().text);
+  EXPECT_NE(one.find("Today's part quota: 1 part sent today, 0 waiting for later days"), std::string::npos) << one;
 }
 
 // The work folder after runs were cut short: a record whose message waits

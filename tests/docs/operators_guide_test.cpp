@@ -1,11 +1,13 @@
 // The operator's guide ships for Windows stations as plain text: every line
 // ends in CR LF (Notepad of older systems shows a lone LF as no line end at
-// all), and it holds plain ASCII only.
+// all), and it holds plain ASCII only. It names the release it ships with.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "release_version.h"
 
 TEST(OperatorsGuide, PlainAsciiWithCrLfLineEnds) {
   std::ifstream in(KESTRUM_SOURCE_DIR "/docs/operators-guide.txt", std::ios::binary);
@@ -25,4 +27,11 @@ TEST(OperatorsGuide, PlainAsciiWithCrLfLineEnds) {
       EXPECT_TRUE(c >= 32 && c < 127) << "byte " << static_cast<int>(c) << " on line " << line;
     }
   }
+}
+
+TEST(OperatorsGuide, NamesTheReleaseItShipsWith) {
+  std::ifstream in(KESTRUM_SOURCE_DIR "/docs/operators-guide.txt", std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find("the release's version (" KESTRUM_RELEASE_VERSION " for this guide)"), std::string::npos)
+      << "the guide's section 1 names another release than CMakeLists.txt's project()";
 }

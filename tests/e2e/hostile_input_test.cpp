@@ -672,44 +672,45 @@ std::vector<Row> FileServiceRows() {
 // Lines of megabytes in every part of a message, and in the catalogue.
 std::vector<Row> LongLineRows() {
   std::vector<Row> rows;
-  const std::size_t big = 4 * kMegabyte;
+  // Constant: the lambdas read it without capturing it.
+  constexpr std::size_t big = 4 * kMegabyte;
   Add(
       rows, Server::Ostrel, "4 MB line in the body, then /ack",
-      [big](const Station&) { return Personal(Filler(big) + Crlf("\n/ack\n")); }, Fate::Stays);
+      [](const Station&) { return Personal(Filler(big) + Crlf("\n/ack\n")); }, Fate::Stays);
   rows.back().check = [](const RunView& view, Verdict& verdict) {
     verdict.Expect(CountSubject(view.replies, "Ack: ") == 1, kOther,
                    "the /ack after the long line is not answered once");
   };
   const char* const header[] = {"P", "N0CALL", "N1ABC", "N9XYZ.#NE", "For you"};
   for (int field = 1; field < 5; ++field)
-    Add(rows, Server::Ostrel, "4 MB header line " + std::to_string(field + 1), [big, header, field](const Station&) {
+    Add(rows, Server::Ostrel, "4 MB header line " + std::to_string(field + 1), [header, field](const Station&) {
       std::string message;
       for (int i = 0; i < 5; ++i) message += (i == field ? Filler(big, header[i]) : std::string(header[i])) + "\r\n";
       return message + Crlf("/ack\n/REQFIL README.TXT\n");
     });
-  Both(rows, "4 MB line inside a part", [big](const Station&) {
+  Both(rows, "4 MB line inside a part", [](const Station&) {
     std::vector<std::string> lines = Lines(NotesPart());
     lines.insert(lines.begin() + 2, Filler(big));
     return Joined(lines);
   });
   Both(rows, "4 MB line before and after a part",
-       [big](const Station&) { return Filler(big) + "\r\n" + NotesPart() + Filler(big) + "\r\n"; });
+       [](const Station&) { return Filler(big) + "\r\n" + NotesPart() + Filler(big) + "\r\n"; });
   // The name is what the first 99 characters of the line give.
   Both(rows, "4 MB go_text name",
-       [big](const Station&) { return " go_text. " + Filler(big, "a.cor") + "\r\nline\r\n"; });
+       [](const Station&) { return " go_text. " + Filler(big, "a.cor") + "\r\nline\r\n"; });
   Both(rows, "4 MB stop line",
-       [big](const Station&) { return Replaced(NotesPart(), "(NOTES.7PL)", "(NOTES.7PL" + Filler(big, "x") + ")"); });
-  Add(rows, Server::Tamsel, "4 MB first line", [big](const Station&) {
+       [](const Station&) { return Replaced(NotesPart(), "(NOTES.7PL)", "(NOTES.7PL" + Filler(big, "x") + ")"); });
+  Add(rows, Server::Tamsel, "4 MB first line", [](const Station&) {
     return "B  12345 ALL " + Filler(big, "N1ABC@N9XYZ") + "\r\n" + Crlf("To: ALL\nFrom: N1ABC\nDate: 1\nSubject: x\n") +
            NotesPart();
   });
-  Add(rows, Server::Tamsel, "4 MB subject", [big](const Station&) {
+  Add(rows, Server::Tamsel, "4 MB subject", [](const Station&) {
     return Crlf("B  12345 ALL N1ABC@N9XYZ.#NE\nTo: ALL\nFrom: N1ABC\nDate: 1\n") + Filler(big) + "\r\n" + NotesPart();
   });
   const std::string catalogue = "KESTRUM/servers/receive/dirc.txt";
   Add(
       rows, Server::Ostrel, "4 MB catalogue line, /REQFIL README.TXT",
-      [big, catalogue](const Station& s) {
+      [catalogue](const Station& s) {
         s.Write(catalogue, Filler(big) + "\r\n" + s.Read(catalogue));
         return Personal(Crlf("/REQFIL README.TXT\n"));
       },
@@ -763,17 +764,17 @@ std::vector<Row> BinaryRows() {
 // A message and a bulletin without a single line end, and almost empty ones.
 std::vector<Row> NoLineEndRows() {
   std::vector<Row> rows;
-  const std::size_t size = kMegabyte;
+  constexpr std::size_t size = kMegabyte;  // read by the lambdas without a capture
   for (Server server : {Server::Ostrel, Server::Tamsel}) {
-    Add(rows, server, "1 MB, no line end at all", [size](const Station&) { return "P" + Filler(size); });
-    Add(rows, server, "1 MB, no line end, markers and requests inside", [size](const Station&) {
+    Add(rows, server, "1 MB, no line end at all", [](const Station&) { return "P" + Filler(size); });
+    Add(rows, server, "1 MB, no line end, markers and requests inside", [](const Station&) {
       return "P" + Filler(size, " go_7+. 001 of 001 X.BIN /REQFIL ..\\..\\x stop_7+. (X.7PL) go_text. a.cor ");
     });
-    Add(rows, server, "1 MB of lone CRs", [size](const Station&) { return Filler(size, "/REQFIL README.TXT\r"); });
+    Add(rows, server, "1 MB of lone CRs", [](const Station&) { return Filler(size, "/REQFIL README.TXT\r"); });
     Add(rows, server, "empty file", [](const Station&) { return std::string(); });
     Add(rows, server, "one letter", [](const Station&) { return std::string("P"); });
   }
-  Both(rows, "header, then a 1 MB body line without an end", [size](const Station&) { return Filler(size); });
+  Both(rows, "header, then a 1 MB body line without an end", [](const Station&) { return Filler(size); });
   return rows;
 }
 

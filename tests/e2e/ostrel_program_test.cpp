@@ -35,13 +35,14 @@ TEST_F(OstrelProgramTest, VersionInfoAndBadPaths) {
   EXPECT_NE(outside.standardError.find("no Kestrum folder"), std::string::npos);
   EXPECT_FALSE(Has("servers/receive/Ostrel.rep"));
 
-  // A run that can do nothing says why, with the likely cause.
+  // A run that can do nothing says why, with the likely cause: an
+  // unmapped drive alone, without a box about settings it can't reach.
   struct Case {
     std::string path, says;
   } cases[] = {
       {"D:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt",
-       "ostrel: can't open the message D:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt: drive D: is not "
-       "mapped to a folder (KESTRUM_DRIVES has no entry for it"},
+       "ostrel: can't reach D:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt: drive D: is not mapped to a folder "
+       "(KESTRUM_DRIVES has no entry for it; set it as in KESTRUM_DRIVES='D=/srv/station')\n"},
       {"C:\\KESTRUM\\mail\\receive\\NOBODY\\m.txt",
        "there is no folder " + Native("mail/receive/NOBODY")},
       {"C:\\KESTRUM\\mail\\receive\\N0CALL\\none.txt", "there is no file " + Native("mail/receive/N0CALL/none.txt")},
@@ -51,7 +52,10 @@ TEST_F(OstrelProgramTest, VersionInfoAndBadPaths) {
     // The host must not read the earlier run's numbers as this run's.
     Write("servers/receive/Ostrel.rep", "2\r\n3\r\n");
     ProgramRun run = Run({c.path, "KR0041"});
-    EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+    if (c.path[0] == 'D')
+      EXPECT_EQ(run.standardError, c.says);
+    else
+      EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
     EXPECT_EQ(Read("servers/receive/Ostrel.rep"), c.path[0] == 'C' ? "" : "2\r\n3\r\n") << c.path;
   }
 }

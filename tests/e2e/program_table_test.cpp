@@ -392,11 +392,13 @@ std::vector<Row> Rows() {
                   }});
 
   // The station check, run by the operator in the host's folder: on
-  // Windows its report in a window. The sample station lacks only the
-  // archive checker; the report names where the engine's DLL lies on
-  // Windows, which POSIX has not.
-  const Box ostrelCheck{"Ostrel station check: 1 problem", "SET-UP", "alt+F4", false};
-  const Box tamselCheck{"Tamsel station check: 1 problem", "SET-UP", "alt+F4", false};
+  // Windows its report in a window, closed with Escape or Enter. The sample
+  // station lacks only the archive checker: a problem on POSIX, whose
+  // release brings one, a note on Windows, where it is the station's own;
+  // the report names where the engine's DLL lies on Windows, which POSIX
+  // has not.
+  const Box ostrelCheck{"Ostrel station check: 0 problems", "SET-UP", "Escape", false};
+  const Box tamselCheck{"Tamsel station check: 0 problems", "SET-UP", "Return", false};
   rows.push_back({"OstrelCheck",
                   {{&kOstrel, "", {}, "/check", "", R"(C:\KESTRUM\servers\receive\check.txt)", ostrelCheck, 1}},
                   [](const Station&) {}, [](const Station&) {}, {"C:/KESTRUM/servers/receive/check.txt"}});

@@ -6,6 +6,7 @@
 #include "common/run_record.h"
 #include "common/text_util.h"
 #include "ostrel/run/program_entry.h"
+#include "release_version.h"
 #include "tests/station_fixture.h"
 
 namespace {
@@ -97,6 +98,10 @@ TEST_F(DriverTest, InfoWritesOnlyTheInformationFile) {
   EXPECT_EQ(Read("servers/receive/Ostrel.txt").rfind(
                 "Ostrel is an Ack/Cor/Err/7+ & Reqfil server for Kestrum\r\n\r\n", 0),
             0u);
+  // The release an operator asks about, beside the version the box shows.
+  EXPECT_NE(Read("servers/receive/Ostrel.txt").find("release " KESTRUM_RELEASE_VERSION " (its version box and "
+                                                    "replies say 2.2R (32Bit))."),
+            std::string::npos);
   EXPECT_FALSE(Has("servers/receive/Ostrel.rep"));
   ASSERT_TRUE(platform.SetCurrentFolder("C:\\"));
   RunOstrel("/info");  // no servers\receive below the root: the "Bad File" box

@@ -28,8 +28,9 @@ class FileServiceTest : public StationTest {
     run.lastUsedHexTime = kNow;
   }
   // The messages in the send folder in the order of their ids (the names
-  // need not follow it: a second single-step name can take the clock's own
-  // value when the first took the next second).
+  // of messages that are not parts of one text need not follow it: a
+  // second single-step name can take the clock's own value when the first
+  // took the next second).
   std::vector<std::string> Sent() {
     std::vector<std::string> texts;
     for (const std::string& name : Files("mail/send")) texts.push_back(Lf(Read("mail/send/" + name)));
@@ -164,6 +165,12 @@ TEST_F(FileServiceTest, TextsAreCutAfterTheLineThatReachesEachPart) {
     }
     EXPECT_EQ(carried, Lf(c.text)) << "every line exactly once";
     EXPECT_EQ(run.idsUsed, static_cast<int>(c.subjects.size()));
+    // The host sends in the order of the names: part 1 first. (The run
+    // already took the clock's value, so part 1 walked a minute on, and
+    // the clock's own value is free again.)
+    std::vector<std::string> byName;
+    for (const std::string& name : Files("mail/send")) byName.push_back(Lf(Read("mail/send/" + name)));
+    EXPECT_EQ(byName, sent) << c.subjects[0];
   }
   // 6000 bytes in lines of 60: part 1 ends with the line that reaches byte
   // 2000 (line 34 ends at 2040), part 2 with the one that reaches 4000.

@@ -10,6 +10,7 @@
 #include "platform/fake/faulty_platform.h"
 #include "tamsel/do_bulletin.h"
 #include "tamsel/program_entry.h"
+#include "release_version.h"
 #include "tests/station_fixture.h"
 
 namespace {
@@ -314,6 +315,9 @@ TEST_F(BulletinTest, VersionInfoAndNothingToOpen) {
   ASSERT_TRUE(platform.SetCurrentFolder("C:\\KESTRUM"));
   RunTamsel("/INFO");
   EXPECT_EQ(Lf(Read("servers/bulls/Tamsel.txt")).rfind("Tamsel is a part of Ostrel\n\n", 0), 0u);
+  EXPECT_NE(Read("servers/bulls/Tamsel.txt").find("release " KESTRUM_RELEASE_VERSION " (its version box and "
+                                                  "footer say 20.R (32Bit)).\r\n"),
+            std::string::npos);
   EXPECT_FALSE(Has("servers/bulls/Tamsel.rep"));
   Write("servers/bulls/Tamsel.rep", "2\r\n3\r\n");
   const std::string problem = RunTamsel("C:\\KESTRUM\\mail\\bulls\\none.txt KR0041");
