@@ -75,7 +75,7 @@ std::vector<Plan> Plans(const std::vector<TracedCall>& calls, const std::string&
         if (call.call == name && Picked(kind.pick, call, root)) candidates.push_back(&call);
       for (const TracedCall* call : Spread(candidates, most))
         plans.push_back({name, kind.error, std::to_string(call->nth) + (kind.onward ? "+" : ""),
-                         call->line.substr(0, 120)});
+                         Readable(call->line, root)});
     }
   return plans;
 }

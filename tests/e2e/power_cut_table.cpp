@@ -1,5 +1,6 @@
 #include "tests/e2e/power_cut_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,27 +150,19 @@ class DiskModel {
     }
   }
 
-  void Follow(const std::vector<TracedCall>& calls) {
-    for (std::size_t k = 0; k < calls.size(); ++k) Step(k, calls[k]);
+  // Follows the calls before `end`.
+  void Follow(const std::vector<TracedCall>& calls, std::size_t end) {
+    for (std::size_t k = 0; k < end && k < calls.size(); ++k) Step(k, calls[k]);
   }
 
   const std::string& problem() const { return problem_; }
 
-  // Makes `crashRoot`, a copy of the killed run's station, what the disk
-  // holds after the cut under the rule.
-  void Cut(const std::string& crashRoot, PowerCutRule rule) {
-    // First the model's check of itself: what it says the files hold now
-    // is what they hold.
-    for (const auto& [name, file] : names_) {
-      if (!files_[file].touched) continue;
-      const std::string native = crashRoot + "/" + name;
-      if (!fs::is_regular_file(native) || ReadNative(native) != files_[file].now) {
-        Problem("the model of the run lost track of " + name);
-        return;
-      }
-    }
+  // Makes `crashRoot`, a copy of the station as it was before the run, what
+  // the disk holds after the calls followed: what a power cut leaves under
+  // the rule, or, not `cut`, all the run did (to check the model with).
+  void Lay(const std::string& crashRoot, PowerCutRule rule, bool cut) {
     std::map<std::string, int> kept = names_;
-    if (rule == PowerCutRule::kWeaker) {
+    if (cut && rule == PowerCutRule::kWeaker) {
       for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
         if (FolderSynced(op->kind == Op::kRemove ? FolderOf(op->from) : FolderOf(op->to), op->index)) continue;
         if (op->kind == Op::kRemove) {
@@ -186,7 +179,15 @@ class DiskModel {
         }
       }
     }
-    std::set<std::string> affected;
+    std::error_code ignored;
+    for (const auto& [made, folder] : folders_) {
+      if (made) {
+        fs::create_directories(crashRoot + "/" + folder, ignored);
+      } else {
+        fs::remove(crashRoot + "/" + folder, ignored);
+      }
+    }
+    std::set<std::string> affected = moved_;
     for (const auto* map : {&names_, &kept})
       for (const auto& [name, file] : *map)
         if (files_[file].touched) affected.insert(name);
@@ -198,13 +199,12 @@ class DiskModel {
       const std::string native = crashRoot + "/" + name;
       auto at = kept.find(name);
       if (at == kept.end()) {
-        std::error_code ignored;
         if (fs::is_regular_file(native)) fs::remove(native, ignored);
         continue;
       }
-      const std::string& durable = files_[at->second].synced;
-      if (fs::is_regular_file(native) && ReadNative(native) == durable) continue;
-      if (!WriteNative(native, durable)) Problem("could not write " + name + " as the cut leaves it");
+      const std::string& content = cut ? files_[at->second].synced : files_[at->second].now;
+      if (fs::is_regular_file(native) && ReadNative(native) == content) continue;
+      if (!WriteNative(native, content)) Problem("could not write " + name + " as the cut leaves it");
     }
   }
 
@@ -340,8 +340,11 @@ class DiskModel {
       if (source == names_.end()) {
         // A folder moved: its files go with it.
         std::map<std::string, int> moved;
+        folders_.push_back({true, *to});
         for (auto it = names_.begin(); it != names_.end();) {
           if (it->first.rfind(*from + "/", 0) == 0) {
+            moved_.insert(it->first);
+            moved_.insert(*to + it->first.substr(from->size()));
             moved[*to + it->first.substr(from->size())] = it->second;
             it = names_.erase(it);
           } else {
@@ -358,7 +361,10 @@ class DiskModel {
       names_[*to] = file;
       ops_.push_back({k, link ? Op::kLink : Op::kMove, *from, *to, file, replaced});
     } else if (name == "unlink" || name == "unlinkat") {
-      if (name == "unlinkat" && a.size() > 2 && a[2].find("AT_REMOVEDIR") != std::string::npos) return;
+      if (name == "unlinkat" && a.size() > 2 && a[2].find("AT_REMOVEDIR") != std::string::npos) {
+        if (auto path = Below(Absolute(&a.at(0), Text(a.at(1))))) folders_.push_back({false, *path});
+        return;
+      }
       const std::optional<std::string> path =
           Below(name == "unlinkat" ? Absolute(&a.at(0), Text(a.at(1))) : Absolute(nullptr, Text(a.at(0))));
       if (!path) return;
@@ -366,6 +372,10 @@ class DiskModel {
       if (known == names_.end()) return;
       ops_.push_back({k, Op::kRemove, *path, std::string(), known->second, -1});
       names_.erase(known);
+    } else if (name == "mkdir" || name == "mkdirat" || name == "rmdir") {
+      const std::optional<std::string> path =
+          Below(name == "mkdirat" ? Absolute(&a.at(0), Text(a.at(1))) : Absolute(nullptr, Text(a.at(0))));
+      if (path) folders_.push_back({name != "rmdir", *path});
     } else if (name == "chdir") {
       cwd_ = Normal(Absolute(nullptr, Text(a.at(0))));
     } else if (name == "fchdir") {
@@ -382,6 +392,8 @@ class DiskModel {
   std::map<int, Open> fds_;
   std::vector<Op> ops_;
   std::vector<std::pair<std::size_t, std::string>> folderSyncs_;
+  std::vector<std::pair<bool, std::string>> folders_;  // made (true) or removed, in order
+  std::set<std::string> moved_;  // names of files whose folder moved
   std::string problem_;
 };
 
@@ -393,7 +405,7 @@ bool InStation(const std::string& path, const std::string& root) {
 // the station or synced.
 bool IsCutPoint(const TracedCall& call, const std::string& root) {
   const Parsed p = Parse(call.line);
-  if (!p.done) return false;
+  if (!p.done || p.injected) return false;
   const std::string& name = call.call;
   if (name == "open" || name == "openat" || name == "creat")
     return (name == "creat" || HasFlag(p, "O_CREAT")) && InStation(p.resultPath, root);
@@ -405,9 +417,8 @@ bool IsCutPoint(const TracedCall& call, const std::string& root) {
 }
 
 struct Cut {
-  std::string after;
-  std::string killCall;  // empty: after the run's end
-  int killNth = 0;
+  std::string after;  // the call the power goes after
+  std::size_t end;    // how many calls of the trace the disk saw
 };
 
 const char* RuleName(PowerCutRule rule) { return rule == PowerCutRule::kExt4Like ? "ext4-like" : "weaker"; }
@@ -421,12 +432,14 @@ PowerCutTable RunPowerCutTable(const CrashScenario& scenario, const PowerCutOpti
     table.problem = "uninterrupted run: " + reference.problem;
     return table;
   }
-  // The run traced whole, for its cut points.
+  // The run traced whole, with every write's data.
   TempTree traced;
   CopyStation(scenario, traced);
+  std::vector<std::string> words = {"-y", "-s", "4096", "-e", "write=all", "-e", kTraced};
+  if (options.syncsDisabled)
+    words.insert(words.end(), {"-e", "inject=fsync:retval=0", "-e", "inject=fdatasync:retval=0"});
   bool ended = false;
-  const std::string trace =
-      RunStraced(scenario, traced.Root(), scenario.firstId, {"-y", "-s", "4096", "-e", kTraced}, &ended);
+  const std::string trace = RunStraced(scenario, traced.Root(), scenario.firstId, words, &ended);
   if (!ended || trace.empty()) {
     table.problem = "strace could not run the program (scripts/install-deps.sh installs strace)";
     return table;
@@ -437,62 +450,60 @@ PowerCutTable RunPowerCutTable(const CrashScenario& scenario, const PowerCutOpti
     table.problem = problem;
     return table;
   }
-  std::vector<Cut> cuts;
-  for (std::size_t k = 0; k < calls.size(); ++k) {
-    if (!IsCutPoint(calls[k], traced.Root())) continue;
-    std::size_t next = k + 1;
-    // With syncs made no-ops, the kill falls on the next call that is none.
-    while (options.syncsDisabled && next < calls.size() &&
-           (calls[next].call == "fsync" || calls[next].call == "fdatasync"))
-      ++next;
-    Cut cut{calls[k].line.substr(0, 120), "", 0};
-    if (next < calls.size()) {
-      cut.killCall = calls[next].call;
-      cut.killNth = calls[next].nth;
-    }
-    if (cut.killCall.empty()) continue;  // the run's end comes below
-    cuts.push_back(cut);
-  }
-  cuts.push_back({"the run's end", "", 0});
-
   const Snapshot before = TakeSnapshot(scenario.station);
-  const std::string messageRelative = MessageRelative(scenario);
-  table.rows.resize(cuts.size() * options.rules.size());
-  InParallel(cuts.size(), options.workers, [&](std::size_t i) {
-    const Cut& cut = cuts[i];
-    TempTree station;
-    CopyStation(scenario, station);
-    std::vector<std::string> words = {"-y", "-s", "4096", "-e", "write=all", "-e", kTraced};
-    if (!cut.killCall.empty())
-      words.insert(words.end(), {"-e", "inject=" + cut.killCall + ":signal=KILL:when=" + std::to_string(cut.killNth)});
-    if (options.syncsDisabled)
-      words.insert(words.end(), {"-e", "inject=fsync:retval=0", "-e", "inject=fdatasync:retval=0"});
-    bool runEnded = false;
-    const std::string killedTrace = RunStraced(scenario, station.Root(), scenario.firstId, words, &runEnded);
-    std::string traceProblem;
-    DiskModel model(station.Root(), before);
-    model.Follow(ParseTrace(killedTrace, traceProblem));
-    const bool struck = cut.killCall.empty() || killedTrace.find("killed by SIGKILL") != std::string::npos;
-    for (std::size_t r = 0; r < options.rules.size(); ++r) {
-      PowerCutRow& row = table.rows[i * options.rules.size() + r];
-      row.after = cut.after;
-      row.rule = options.rules[r];
-      TempTree crash;
-      CopyFolder(station.Root(), crash);
-      DiskModel cutModel = model;
-      cutModel.Cut(crash.Root(), row.rule);
-      // The host reads the report and runs the message again.
-      Counts counted = ReadReport(crash.Path(scenario.report));
-      const std::string rerun = RunUntraced(scenario, crash.Root(), AdvanceId(scenario.firstId, counted.ids));
-      const Counts last = ReadReport(crash.Path(scenario.report));
-      counted = {counted.notes + last.notes, counted.ids + last.ids};
-      row.damage = Judge(scenario, reference, crash.Root(), counted);
-      if (!struck) row.damage.other.push_back("the kill did not strike");
-      if (!runEnded) row.damage.other.push_back("the traced run did not end");
-      if (!traceProblem.empty()) row.damage.other.push_back(traceProblem);
-      if (!cutModel.problem().empty()) row.damage.other.push_back("table machinery: " + cutModel.problem());
-      if (!rerun.empty()) row.damage.other.push_back("the run after the cut: " + rerun);
+
+  // The model of the disk must follow the whole run: laid onto the station
+  // as it was, all the run did gives the station as the run left it.
+  {
+    DiskModel model(traced.Root(), before);
+    model.Follow(calls, calls.size());
+    TempTree check;
+    CopyStation(scenario, check);
+    model.Lay(check.Root(), PowerCutRule::kExt4Like, false);
+    const Snapshot want = TakeSnapshot(traced.Root()), got = TakeSnapshot(check.Root());
+    for (const auto& [path, content] : want)
+      if (!got.count(path) || got.at(path) != content) problem = path + " is not what the run left";
+    for (const auto& [path, content] : got)
+      if (!want.count(path)) problem = path + " is not what the run left";
+    if (!model.problem().empty()) problem = model.problem();
+    if (!problem.empty()) {
+      table.problem = "table machinery: the model of the disk does not follow the run: " + problem;
+      return table;
     }
+  }
+
+  // Cut before its first change, a run has done nothing at all (the host
+  // then reads the earlier run's report, whatever the program does), as
+  // the crash table has it.
+  std::size_t firstChange = calls.size();
+  for (std::size_t k = 0; k < calls.size() && firstChange == calls.size(); ++k)
+    if (std::find(kChanging.begin(), kChanging.end(), calls[k].call) != kChanging.end() &&
+        ChangesStation(calls[k].call, calls[k].line, traced.Root()))
+      firstChange = k;
+  std::vector<Cut> cuts;
+  for (std::size_t k = firstChange; k < calls.size(); ++k)
+    if (IsCutPoint(calls[k], traced.Root())) cuts.push_back({Readable(calls[k].line, traced.Root()), k + 1});
+  cuts.push_back({"the run's end", calls.size()});
+
+  table.rows.resize(cuts.size() * options.rules.size());
+  InParallel(table.rows.size(), options.workers, [&](std::size_t i) {
+    const Cut& cut = cuts[i / options.rules.size()];
+    PowerCutRow& row = table.rows[i];
+    row.after = cut.after;
+    row.rule = options.rules[i % options.rules.size()];
+    DiskModel model(traced.Root(), before);
+    model.Follow(calls, cut.end);
+    TempTree crash;
+    CopyStation(scenario, crash);
+    model.Lay(crash.Root(), row.rule, true);
+    // The host reads the report and runs the message again.
+    Counts counted = ReadReport(crash.Path(scenario.report));
+    const std::string rerun = RunUntraced(scenario, crash.Root(), AdvanceId(scenario.firstId, counted.ids));
+    const Counts last = ReadReport(crash.Path(scenario.report));
+    counted = {counted.notes + last.notes, counted.ids + last.ids};
+    row.damage = Judge(scenario, reference, crash.Root(), counted);
+    if (!model.problem().empty()) row.damage.other.push_back("table machinery: " + model.problem());
+    if (!rerun.empty()) row.damage.other.push_back("the run after the cut: " + rerun);
   });
   return table;
 }

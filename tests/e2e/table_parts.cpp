@@ -190,7 +190,7 @@ void CompareMailFolder(const std::string& folder, const std::vector<std::pair<st
     }
   }
   for (const std::string& content : left)
-    damage.missing.push_back(folder + ": a message is missing: " + content.substr(0, 60));
+    damage.missing.push_back(folder + ": a message is missing: " + Shown(content));
   if (extra.empty() && left.empty()) {
     std::set<std::string> refNames, gotNames;
     for (const auto& file : ref) refNames.insert(file.first);
@@ -347,12 +347,20 @@ std::vector<TracedCall> ParseTrace(const std::string& trace, std::string& proble
 std::vector<KillPoint> FindKillPoints(const std::string& trace, const std::string& root, std::string& problem) {
   std::vector<KillPoint> points;
   for (const TracedCall& call : ParseTrace(trace, problem))
-    if (ChangesStation(call.call, call.line, root)) points.push_back({call.call, call.nth, call.line.substr(0, 140)});
+    if (ChangesStation(call.call, call.line, root)) points.push_back({call.call, call.nth, Readable(call.line, root, 140)});
   // Killed before its first change, a run has done nothing at all: not even
   // removed the earlier run's report, which the host then reads, whatever
   // the program does. That kill point is no row of the table.
   if (!points.empty()) points.erase(points.begin());
   return points;
+}
+
+std::string Readable(const std::string& line, const std::string& root, std::size_t most) {
+  std::string text = line;
+  for (std::size_t at = text.find(root + "/"); at != std::string::npos; at = text.find(root + "/", at))
+    text.erase(at, root.size() + 1);
+  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), ".");
+  return text.substr(0, most);
 }
 
 bool Damage::Clean() const {

@@ -83,6 +83,8 @@ std::string AdvanceId(const std::string& id, int used);
 
 // A short piece of a text for a report line, line ends shown as "|".
 std::string Shown(const std::string& text);
+// A traced line for a report: paths below the station from its folder on.
+std::string Readable(const std::string& line, const std::string& root, std::size_t most = 120);
 
 // The damage a row left, by kind.
 struct Damage {
