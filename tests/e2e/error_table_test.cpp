@@ -13,7 +13,7 @@
 namespace {
 
 // Counts of a call kind tried, spread over the run.
-constexpr std::size_t kMostPerCall = 6;
+constexpr std::size_t kMostPerCall = 12;
 
 using Lay = CrashScenario (*)(const TempTree&, std::string&);
 

@@ -3,16 +3,17 @@
 // the run report and running the message again; each row is compared with
 // an uninterrupted run as the crash table compares.
 //
-// A cut falls after every call that changes a folder (a new file, a move,
-// a link, a removal, a new folder) or syncs, and once after the run's end.
-// The run is killed right after that call (strace's fault injection on the
-// call that follows); its trace, with every write's data and every
-// descriptor's path, then tells what the disk keeps of it:
+// The power goes after every call that changes a folder (a new file, a
+// move, a link, a removal, a new folder) or syncs, and once after the run's
+// end. One traced run (every write's data, every descriptor's path) tells
+// what the disk saw up to each cut, and what it keeps of that:
 //   ext4-like  folder changes stay, in their order, up to the cut; a file's
 //              data goes back to what it held at its last sync (a file
 //              made since and never synced is empty);
 //   weaker     besides, a move, link or removal that no sync of its target
 //              folder followed is undone.
+// The model of the disk is checked first: all the run did, laid onto the
+// station as it was, must give the station as the run left it.
 #pragma once
 
 #include <string>

@@ -24,7 +24,19 @@ std::vector<KillPoint> NextRunPoints(const CrashScenario& scenario, const std::s
   bool ended = false;
   const std::string trace = RunStraced(scenario, copy.Root(), id, {"-y", "-e", TraceSet()}, &ended);
   if (!ended) problem = "a traced run did not end";
-  return FindKillPoints(trace, copy.Root(), problem);
+  std::vector<KillPoint> points = FindKillPoints(trace, copy.Root(), problem);
+  // Killed before it removes the report of the run before, a run leaves
+  // that report, and the host reads it a second time whatever the program
+  // does (a run resumed writes down what the report said first): those kill
+  // points are no rows.
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const KillPoint& point = points[i];
+    if ((point.call == "unlink" || point.call == "unlinkat") && point.what.find(scenario.report) != std::string::npos) {
+      points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      break;
+    }
+  }
+  return points;
 }
 
 // The host's part: the run is killed at the point, the host reads the run
