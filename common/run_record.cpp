@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/failure.h"
+#include "common/work_names.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -93,7 +94,11 @@ bool Parse(const std::string& line, ParsedLine& parsed) {
   return true;
 }
 
-// The whole lines of a record; reading stops at the first one that is not.
+// A record holds a line a step; no run takes steps enough to fill this.
+constexpr std::size_t kMostRecordBytes = 16 << 20;
+
+// The whole lines of a record; reading stops at the first one that is not
+// (or at kMostRecordBytes).
 std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) {
   std::vector<ParsedLine> lines;
   std::unique_ptr<File> file = platform.Open(path, FileMode::Read);
@@ -101,7 +106,7 @@ std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) 
   std::string text;
   char block[4096];
   std::size_t got = 0;
-  while (file->Read(block, sizeof block, got) && got > 0) text.append(block, got);
+  while (text.size() < kMostRecordBytes && file->Read(block, sizeof block, got) && got > 0) text.append(block, got);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
@@ -115,10 +120,7 @@ std::vector<ParsedLine> ReadRecord(Platform& platform, const std::string& path) 
 
 std::string Prefix(const std::string& name) { return name.substr(0, name.find('.')); }
 
-bool IsRecordFile(const FolderEntry& file) {
-  const std::string& name = file.name;
-  return !file.isFolder && name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), kRecordExtension);
-}
+bool IsRecordFile(const FolderEntry& file) { return !file.isFolder && IsRecordName(file.name); }
 
 // A record's start line: the program, the message's path and identity, the run's own facts.
 bool HasStart(const std::vector<ParsedLine>& lines) {
@@ -310,7 +312,7 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
         if (line.kind == 'I' || line.kind == 'D') undo(EntryOf(line));
   }
   for (const FolderEntry& file : files) {
-    if (file.isFolder || live.count(LowerAscii(Prefix(file.name)))) continue;
+    if (file.isFolder || !IsWorkFileName(file.name) || live.count(LowerAscii(Prefix(file.name)))) continue;
     if (platform.Delete(workFolder + "\\" + file.name)) cleared.push_back(file.name);
   }
   return cleared;
@@ -328,7 +330,12 @@ RunRecord::FolderLook RunRecord::Look(Platform& platform, const std::string& wor
     readable.insert(LowerAscii(Prefix(file.name)));
   }
   // A record's own work files go with it: taken up with it, or cleared with it.
-  for (const FolderEntry& file : files)
-    if (!file.isFolder && !readable.count(LowerAscii(Prefix(file.name)))) ++look.otherFiles;
+  for (const FolderEntry& file : files) {
+    if (file.isFolder) continue;
+    if (!IsWorkFileName(file.name))
+      ++look.foreignFiles;
+    else if (!readable.count(LowerAscii(Prefix(file.name))))
+      ++look.otherFiles;
+  }
   return look;
 }

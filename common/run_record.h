@@ -97,7 +97,8 @@ class RunRecord {
 
   // Clears the work folder of everything but the records of messages that
   // are still there (and their work files): files of runs that ended,
-  // records of messages that are gone. `undo` is told every step of a
+  // records of messages that are gone. Only names runs make are cleared
+  // (IsWorkFileName); anything else there stays. `undo` is told every step of a
   // record it clears, to undo what the step left outside the work folder.
   // Returns what was cleared, for the debug log.
   static std::vector<std::string> ClearLeftovers(
@@ -115,6 +116,7 @@ class RunRecord {
     std::vector<Recorded> records;
     int otherFiles = 0;  // what the next run clears besides records: work files of runs that ended,
                          // records that can't be read
+    int foreignFiles = 0;  // names no run makes: left alone
   };
   // What the work folder holds, judged as ClearLeftovers judges it; reads only.
   static FolderLook Look(Platform& platform, const std::string& workFolder);

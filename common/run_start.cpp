@@ -17,10 +17,25 @@ void Undo(Platform& platform, const RecordEntry& entry) {
 
 std::string WorkFolderOf(const std::string& hostRoot) { return hostRoot + "\\servers\\work"; }
 
+bool WorkFolderIsLink(Platform& platform, const std::string& hostRoot) {
+  return platform.IsLink(WorkFolderOf(hostRoot));
+}
+
 RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, const std::string& program,
                   const std::string& messagePath, std::vector<std::string>& cleared, std::string& why) {
   Platform& os = *run.platform;
   const std::string work = WorkFolderOf(hostRoot);
+  const std::string servers = hostRoot + "\\servers";
+  // What runs clear in the work folder would be cleared wherever a link
+  // leads: a link is refused before the run reads or changes anything there.
+  // As when the lock file can't be used, the earlier run's report goes.
+  if (WorkFolderIsLink(os, hostRoot)) {
+    why = work + " is a link to another folder, and the work folder must be a real folder of the station "
+                 "(remove the link; the next run makes the folder)";
+    const std::string stays = RemoveEarlierReport(os, run.reportPath);
+    if (!stays.empty()) cleared.push_back(stays);
+    return RunStart::Unsafe;
+  }
   // What the host read of the earlier run's report. When that run was a
   // killed run of this message, its record keeps what the host has counted
   // of the message so far, and this run counts on from there; the record
@@ -45,7 +60,6 @@ RunStart BeginRun(ServerRun& run, FileLock& lock, const std::string& hostRoot, c
   if (!lock.Describe(Format("%s since %02d:%02d:%02d for %s\n", program.c_str(), now.hour, now.minute, now.second,
                             messagePath.c_str())))
     cleared.push_back("Couldn't say in the lock file who holds the station\n" + ReasonLine());
-  const std::string servers = hostRoot + "\\servers";
   if (!os.Exists(work)) {
     if ((!os.Exists(servers) && !os.CreateFolder(servers)) || (!os.CreateFolder(work) && !os.Exists(work))) {
       why = "the work folder " + work + " can't be made";

@@ -13,6 +13,10 @@
 // The station's work folder, shared by both programs: servers\work below
 // the host root.
 std::string WorkFolderOf(const std::string& hostRoot);
+// Whether the work folder is a link to another place (a symbolic link, a
+// junction), which runs refuse: what they clear there would be cleared
+// wherever it leads.
+bool WorkFolderIsLink(Platform& platform, const std::string& hostRoot);
 
 enum class RunStart {
   Ready,           // the record is open (resumed or new)

@@ -35,6 +35,7 @@ class ForwardingPlatform : public Platform {
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override {
     return inner_.PlaceNew(from, to);
   }
+  [[nodiscard]] bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
   [[nodiscard]] LockAttempt TryLock(const std::string& path) override { return inner_.TryLock(path); }
   [[nodiscard]] bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }

@@ -72,9 +72,9 @@ struct LockAttempt {
 
 // What came of moving a file to a name that must be free.
 enum class PlaceOutcome {
-  Placed,  // the file has the new name; the old one is gone
+  Placed,  // the file has the new name, the old one is gone, and both are on the disk
   Taken,   // a file of that name (in any letter case) is there: nothing moved
-  Failed,  // the system refused: nothing moved
+  Failed,  // the system refused: nothing moved (but see PlaceNew)
 };
 
 // A program started by StartHidden, as far as its starter needs it. It is
@@ -123,21 +123,42 @@ class Platform {
 
   // Files and folders, named by host paths (backslashes, drive letters,
   // letter case not significant).
+  //
+  // Only a regular file is opened, and never with a wait: a pipe, a device
+  // or a socket under the name is refused (the reason says so), so that no
+  // name a stranger put in a folder can hold a run or feed it without end.
   [[nodiscard]] virtual std::unique_ptr<File> Open(const std::string& path, FileMode mode) = 0;
   [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
   [[nodiscard]] virtual bool Delete(const std::string& path) = 0;
   // Gives a file another name in the same or another folder of the same
-  // drive, replacing a file of the new name.
+  // drive, replacing a file of the new name. True only once the move is on
+  // the disk (the folders synced, or the system's write-through), so that
+  // a record may call it done. False when the system refused, or when the
+  // move could not be put on the disk: the file may have the new name then
+  // (the one it replaced is gone), and the caller counts the move as not
+  // made.
   [[nodiscard]] virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Gives a file a new name in the same or another folder of the same
   // drive, only when no file has that name: the move and the test are one
   // step, so that a file another program put there first is never
-  // replaced.
+  // replaced. Placed only once the new name and the old one's removal are
+  // on the disk. When the move was made but can't be put on the disk (a
+  // folder's sync failed), the file is moved back and the outcome is
+  // Failed; should the move back fail as well, the file keeps the new name
+  // (a name a run's record names as intended, so a later run must find its
+  // own file there rather than place it again).
   [[nodiscard]] virtual PlaceOutcome PlaceNew(const std::string& from, const std::string& to) = 0;
+  // True when the path's last name is a link to another place (a symbolic
+  // link; a junction or other reparse point on Windows) rather than the
+  // file or folder itself; false for a name that isn't there.
+  [[nodiscard]] virtual bool IsLink(const std::string& path) = 0;
   // True when both paths name one existing file, however they are spelled.
   [[nodiscard]] virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Takes the exclusive lock of a lock file (created when missing) without
   // waiting. The system frees it when the holder ends, however it ends.
+  // Held, the lock stays the only one while the holder lives, even when
+  // the lock file is deleted or replaced meanwhile; a lock file that is no
+  // regular file is unusable.
   [[nodiscard]] virtual LockAttempt TryLock(const std::string& path) = 0;
   [[nodiscard]] virtual bool CreateFolder(const std::string& path) = 0;
   // Whether this process may create files in an existing folder, found out

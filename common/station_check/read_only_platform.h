@@ -42,6 +42,7 @@ class ReadOnlyPlatform : public Platform {
   [[nodiscard]] bool Delete(const std::string&) override { return false; }
   [[nodiscard]] bool Rename(const std::string&, const std::string&) override { return false; }
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string&, const std::string&) override { return PlaceOutcome::Failed; }
+  [[nodiscard]] bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
   // Locks a lock file that is there; never makes one (one that isn't there
   // is unusable here).

@@ -17,6 +17,15 @@ std::string RunOf(const std::string& program, const std::string& messagePath) {
 
 void ReportWorkFolderNow(Platform& platform, CheckReport& report, const std::string& hostRoot, bool stationHeld) {
   const std::string work = WorkFolderOf(hostRoot);
+  // Not looked into: it lies outside the station.
+  if (WorkFolderIsLink(platform, hostRoot)) {
+    report.Problem(work + " is a link to another folder, where the work folder must be a real folder of the station.",
+                   "Every run of Ostrel and Tamsel stops at its start, before it changes anything: no message is "
+                   "answered, and each stays where the host stored it (the debug log says \"The run can't be made "
+                   "safe\").",
+                   "Remove the link " + work + " (not the folder it leads to); the next run makes the folder.");
+    return;
+  }
   const RunRecord::FolderLook look = RunRecord::Look(platform, work);
   for (const RunRecord::Recorded& record : look.records) {
     const std::string since = " Since " + ShownTime(record.file.modified) + ".";
@@ -37,4 +46,8 @@ void ReportWorkFolderNow(Platform& platform, CheckReport& report, const std::str
                        look.otherFiles, look.otherFiles == 1 ? "" : "s", work.c_str(),
                        look.otherFiles == 1 ? "was" : "were", look.otherFiles == 1 ? "it" : "them",
                        look.otherFiles == 1 ? "it" : "them"));
+  if (look.foreignFiles > 0)
+    report.Note(Format("%d file%s in %s %s not made by Ostrel or Tamsel: the runs leave %s alone.",
+                       look.foreignFiles, look.foreignFiles == 1 ? "" : "s", work.c_str(),
+                       look.foreignFiles == 1 ? "was" : "were", look.foreignFiles == 1 ? "it" : "them"));
 }

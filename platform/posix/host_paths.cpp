@@ -241,28 +241,71 @@ std::optional<std::string> HostPaths::ResolveExisting(const Location& location,
   return native;
 }
 
-// Resolves the first `count` components. The path as spelled is tried first
-// with one stat(); only when that misses is the folder above resolved (the
-// same way) and the name looked up in its index.
+// Resolves the first `count` components. A name in a folder found before
+// under another spelling is looked for there first: one stat() when it is
+// spelled as on disk. Otherwise the path as spelled is tried with one
+// stat(); only when that misses is the folder above resolved (the same
+// way) and the name looked up in its index.
 bool HostPaths::ResolvePrefix(const Location& location, std::size_t count, std::string& native,
                               struct stat& info) {
-  std::string spelled = NativeOf(location, count);
-  if (stat(spelled.c_str(), &info) == 0) {
+  const std::string spelled = NativeOf(location, count);
+  if (count == 0) {
+    if (stat(spelled.c_str(), &info) != 0) return false;
     native = spelled;
     return true;
   }
-  if (count == 0) return false;
-
+  const std::string& name = location.parts[count - 1];
   std::string folder;
   struct stat folderInfo {};
-  if (!ResolvePrefix(location, count - 1, folder, folderInfo)) return false;
-  if (!S_ISDIR(folderInfo.st_mode)) return false;
-  // The index prefers the name as spelled when it is there, which it can be
-  // when the folder above was found under another spelling.
-  auto real = LookUp(folder, folderInfo, location.parts[count - 1]);
+  bool triedAsSpelled = false;  // `name` itself was looked for in `folder`
+  bool pathTried = false;       // the path as spelled was
+  if (auto known = folderSpellings_.find(NativeOf(location, count - 1)); known != folderSpellings_.end()) {
+    native = Child(known->second, name);
+    if (stat(native.c_str(), &info) == 0) {
+      RememberSpelling(spelled, native, info);
+      return true;
+    }
+    // Spelled otherwise, not there, or the folder itself has gone.
+    if (stat(known->second.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode)) {
+      folder = known->second;
+      triedAsSpelled = true;
+    } else {
+      folderSpellings_.erase(known);
+    }
+  } else {
+    if (stat(spelled.c_str(), &info) == 0) {
+      native = spelled;
+      return true;
+    }
+    pathTried = true;
+  }
+  if (!triedAsSpelled) {
+    if (!ResolvePrefix(location, count - 1, folder, folderInfo)) return false;
+    if (!S_ISDIR(folderInfo.st_mode)) return false;
+    // Found as spelled, the folder was tried above with the whole path.
+    triedAsSpelled = pathTried && folder == NativeOf(location, count - 1);
+  }
+  // In a folder found under another spelling, a name spelled as on disk
+  // wins over one that differs in letter case.
+  native = Child(folder, name);
+  if (!triedAsSpelled && stat(native.c_str(), &info) == 0) {
+    RememberSpelling(spelled, native, info);
+    return true;
+  }
+  auto real = LookUp(folder, folderInfo, name);
   if (!real) return false;
   native = Child(folder, *real);
-  return stat(native.c_str(), &info) == 0;
+  if (stat(native.c_str(), &info) != 0) return false;
+  RememberSpelling(spelled, native, info);
+  return true;
+}
+
+void HostPaths::RememberSpelling(const std::string& spelled, const std::string& native, const struct stat& info) {
+  if (!S_ISDIR(info.st_mode) || spelled == native) return;
+  // A process looks up a few folders; one that looks up ever new ones
+  // starts again rather than grow without end.
+  if (folderSpellings_.size() >= kMostFolderSpellings) folderSpellings_.clear();
+  folderSpellings_[spelled] = native;
 }
 
 std::optional<HostPaths::Target> HostPaths::ResolveForCreate(const std::string& hostPath) {

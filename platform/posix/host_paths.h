@@ -41,6 +41,16 @@
 // the host): while an index is that young, a name it does not hold makes it
 // rebuild once more, and names it holds are taken from it.
 //
+// A folder found under another spelling than the one asked for (a native
+// path the servers have put in upper case, "/SRV/STATION/KESTRUM") is
+// remembered with its spelling on disk, so that every later path through
+// it starts there: it costs the stat() calls of a path on a mapped drive,
+// not a look-up per component. What is remembered is checked by the stat()
+// of the name looked for in it: a folder that has gone or been renamed is
+// looked up again. A folder made later under the very spelling asked for
+// (beside the one remembered, differing only in letter case) is not seen
+// by this process.
+//
 // Not thread-safe: the index and the current folders belong to one thread.
 #pragma once
 
@@ -161,6 +171,10 @@ class HostPaths {
     std::int64_t stats = 0;  // the stat() calls it took
   };
   VariantLookUp LookUpBySpellings(const std::string& folder, const std::string& name);
+  // Keeps a folder's spelling on disk (`native`) for the one asked for.
+  void RememberSpelling(const std::string& spelled, const std::string& native, const struct stat& info);
+  static constexpr std::size_t kMostFolderSpellings = 4096;
+  std::unordered_map<std::string, std::string> folderSpellings_;  // spelled -> on disk
 
   std::unordered_map<std::string, FolderIndex> indexes_;
   std::unordered_map<std::string, std::int64_t> spellingStats_;  // spent per large folder

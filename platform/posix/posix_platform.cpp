@@ -30,6 +30,10 @@ void SplitNative(const std::string& native, std::string& folder, std::string& na
   name = native.substr(slash + 1);
 }
 
+// Why a file that is no regular one (a pipe, a device, a socket) is not
+// opened: reading one could wait for ever or never end.
+const char kNotPlainFile[] = "not a plain file (a pipe, a device or a socket)";
+
 // Notes why a call failed and returns false: `error` (errno) as the system
 // words it.
 bool Failed(int error) {
@@ -37,12 +41,16 @@ bool Failed(int error) {
   return false;
 }
 
-// The lock of a lock file: an flock on an open descriptor, released when
-// the descriptor is closed or the process ends.
+// The lock of a lock file: an flock on an open descriptor of the file and
+// one of its folder, released when the descriptors are closed or the
+// process ends.
 class PosixFileLock : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { close(fd_); }
+  PosixFileLock(int fd, int folderFd) : fd_(fd), folderFd_(folderFd) {}
+  ~PosixFileLock() override {
+    close(fd_);
+    if (folderFd_ >= 0) close(folderFd_);
+  }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
@@ -55,7 +63,53 @@ class PosixFileLock : public FileLock {
 
  private:
   int fd_;
+  int folderFd_;  // -1 on a file system that can't lock a folder
 };
+
+// An exclusive flock without waiting: 0, or the errno that refused it
+// (EWOULDBLOCK: another holds it).
+int LockNow(int fd) {
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// Puts a folder's entries on the disk (fsync of the folder itself), so that
+// a name given or taken there a moment ago survives a power cut: a file
+// system may otherwise bring back the old name after the file's own data
+// was put on the disk. A file system that can't sync a folder (EINVAL)
+// keeps no such entries unwritten.
+bool SyncFolder(const std::string& native) {
+  const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failed(errno);
+  int result;
+  do {
+    result = fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  return result == 0 || error == EINVAL || Failed(error);
+}
+
+// After a move: the folder it went to, and the one it left when that is
+// another, so that neither the new name nor the old one's removal can be
+// undone by a power cut.
+bool SyncMove(const std::string& sourceFolder, const std::string& targetFolder) {
+  return SyncFolder(targetFolder) && (sourceFolder == targetFolder || SyncFolder(sourceFolder));
+}
+
+// Moves `from` to `to` only when `to` is free. 0 or the errno of the
+// failure (EEXIST: `to` is taken).
+int MoveToFreeName(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // A file system without the flag: a new link fails on a name in use too.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
 
 // Why a host path did not lead to what a call needs: no such file or
 // folder, or a folder where a file was wanted (or the other way round).
@@ -235,15 +289,21 @@ std::string PosixPlatform::ReadProfileString(const std::string& section, const s
                                              const std::string& iniPath) {
   auto file = Open(iniPath, FileMode::Read);
   if (!file) return fallback;
+  // An .ini file of sections and keys is small: what lies past the first
+  // megabyte of something else is not read into memory.
+  constexpr std::size_t kMostProfileBytes = 1 << 20;
   std::string text;
   char buffer[4096];
   std::size_t got = 0;
-  while (file->Read(buffer, sizeof buffer, got) && got > 0) text.append(buffer, got);
+  while (text.size() < kMostProfileBytes && file->Read(buffer, sizeof buffer, got) && got > 0)
+    text.append(buffer, got);
   auto value = FindProfileValue(text, section, key);
   return value ? *value : fallback;
 }
 
 std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode) {
+  // Never waiting to open (a pipe without a writer, or without a reader,
+  // is refused at once), and then only a regular file is kept.
   int fd = -1;
   if (mode == FileMode::Read || mode == FileMode::ReadWrite) {
     struct stat info {};
@@ -252,7 +312,7 @@ std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode
       Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), false));
       return nullptr;
     }
-    fd = open(native->c_str(), (mode == FileMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    fd = open(native->c_str(), (mode == FileMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   } else {
     auto target = paths_.ResolveForCreate(path);
     if (!target) {
@@ -263,13 +323,33 @@ std::unique_ptr<File> PosixPlatform::Open(const std::string& path, FileMode mode
       Failed(EEXIST);
       return nullptr;
     }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
     flags |= mode == FileMode::Write ? O_TRUNC : mode == FileMode::Append ? O_APPEND : O_EXCL;
     fd = open(target->native.c_str(), flags, 0666);
     if (fd >= 0 && !target->exists) paths_.Forget(target->folder);
   }
   if (fd < 0) {
-    Failed(errno);
+    // ENXIO: a pipe no one reads, or a device without its device.
+    if (errno == ENXIO)
+      NoteFailureReason(kNotPlainFile);
+    else
+      Failed(errno);
+    return nullptr;
+  }
+  struct stat opened {};
+  const bool known = fstat(fd, &opened) == 0;
+  if (!known || !S_ISREG(opened.st_mode)) {
+    const std::string reason = known ? kNotPlainFile : ErrnoReason(errno);
+    close(fd);
+    NoteFailureReason(reason);
+    return nullptr;
+  }
+  // Reads and writes of a regular file wait for the disk as ever.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    Failed(error);
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
@@ -301,7 +381,9 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
   SplitNative(*source, folder, name);
   paths_.Forget(folder);
   paths_.Forget(target->folder);
-  return true;
+  // The file replaced is gone for good: a failed sync can't be undone, and
+  // the caller counts the move as not made.
+  return SyncMove(folder, target->folder);
 }
 
 PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string& to) {
@@ -317,21 +399,33 @@ PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string&
     return PlaceOutcome::Failed;
   }
   if (target->exists) return PlaceOutcome::Taken;
-  int result = renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->native.c_str(), RENAME_NOREPLACE);
-  if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-    // A file system without the flag: a new link fails on a name in use too.
-    result = link(source->c_str(), target->native.c_str());
-    if (result == 0) unlink(source->c_str());
-  }
-  const int error = errno;
+  const int error = MoveToFreeName(*source, target->native);
   std::string folder, name;
   SplitNative(*source, folder, name);
   paths_.Forget(folder);
   paths_.Forget(target->folder);
-  if (result == 0) return PlaceOutcome::Placed;
   if (error == EEXIST) return PlaceOutcome::Taken;
-  Failed(error);
+  if (error != 0) {
+    Failed(error);
+    return PlaceOutcome::Failed;
+  }
+  if (SyncMove(folder, target->folder)) return PlaceOutcome::Placed;
+  // The new name may not outlive a power cut, so the move is not made: the
+  // file goes back to its old name (a work name no one else takes), for
+  // the caller to try again or to remove. Should that fail too, the file
+  // keeps the new name, as the contract allows; the sync's reason is the
+  // one told.
+  KeepFailureReason syncReason;
+  if (MoveToFreeName(target->native, *source) == 0) (void)SyncMove(target->folder, folder);
+  paths_.Forget(folder);
+  paths_.Forget(target->folder);
   return PlaceOutcome::Failed;
+}
+
+bool PosixPlatform::IsLink(const std::string& path) {
+  auto target = paths_.ResolveForCreate(path);
+  struct stat info {};
+  return target && target->exists && lstat(target->native.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
@@ -347,32 +441,68 @@ LockAttempt PosixPlatform::TryLock(const std::string& path) {
     attempt.why = "its folder is missing: " + WhyMissing(path);
     return attempt;
   }
-  // Close-on-exec: a program started later must not inherit the lock.
-  int fd = open(target->native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Failed(errno);
-    attempt.why = target->native + " can't be opened for writing: " + LastFailureReason();
-    return attempt;
-  }
-  if (!target->exists) paths_.Forget(target->folder);
-  int result;
-  do {
-    result = flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    const int error = errno;
-    close(fd);
+  // The folder is locked first. An operator may delete the lock file while
+  // it is held (the mend for one that can't be used), or put another in its
+  // place; the next run would then lock a new file beside the holder. The
+  // folder stays. A file system that can't lock a folder leaves the file's
+  // own lock.
+  const int folderFd = open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    const int error = LockNow(folderFd);
     if (error == EWOULDBLOCK) {
+      close(folderFd);
       attempt.state = LockAttempt::State::Busy;
-    } else {
-      Failed(error);
-      attempt.why = target->native + " can't be locked: " + LastFailureReason();
+      return attempt;
     }
-    return attempt;
+    if (error != 0) {
+      close(folderFd);
+      return TryLockFile(*target, -1);
+    }
   }
-  attempt.state = LockAttempt::State::Held;
-  attempt.lock = std::make_unique<PosixFileLock>(fd);
-  return attempt;
+  return TryLockFile(*target, folderFd);
+}
+
+LockAttempt PosixPlatform::TryLockFile(const HostPaths::Target& target, int folderFd) {
+  LockAttempt attempt;
+  const auto unusable = [&](const std::string& what, const std::string& reason) {
+    NoteFailureReason(reason);
+    if (folderFd >= 0) close(folderFd);
+    attempt.why = target.native + what + reason;
+    return std::move(attempt);
+  };
+  // The lock counts only on the file the path names once it is held: one
+  // deleted or replaced between the open and the lock is let go and the
+  // new one tried. A file replaced over and over is no lock file.
+  for (int tries = 0; tries < 100; ++tries) {
+    // Close-on-exec: a program started later must not inherit the lock.
+    // Never waiting to open: a pipe in the lock file's place is refused.
+    const int fd = open(target.native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return unusable(" can't be opened for writing: ", ErrnoReason(errno));
+    if (!target.exists) paths_.Forget(target.folder);
+    struct stat held {};
+    const bool known = fstat(fd, &held) == 0;
+    if (!known || !S_ISREG(held.st_mode)) {
+      const std::string reason = known ? kNotPlainFile : ErrnoReason(errno);
+      close(fd);
+      return unusable(" can't be used: ", reason);
+    }
+    const int error = LockNow(fd);
+    if (error != 0) {
+      close(fd);
+      if (error != EWOULDBLOCK) return unusable(" can't be locked: ", ErrnoReason(error));
+      if (folderFd >= 0) close(folderFd);
+      attempt.state = LockAttempt::State::Busy;
+      return attempt;
+    }
+    struct stat named {};
+    if (stat(target.native.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      attempt.state = LockAttempt::State::Held;
+      attempt.lock = std::make_unique<PosixFileLock>(fd, folderFd);
+      return attempt;
+    }
+    close(fd);
+  }
+  return unusable(" can't be locked: ", "another file takes its name again and again");
 }
 
 bool PosixPlatform::CreateFolder(const std::string& path) {

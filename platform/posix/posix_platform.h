@@ -47,8 +47,13 @@ class PosixPlatform : public Platform {
   // link(2) and unlink(2) (a link to a name in use fails as well). A name
   // that is there in another letter case counts as taken.
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
+  // lstat(2) of the name, its folders resolved as ever.
+  [[nodiscard]] bool IsLink(const std::string& path) override;
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override;
-  // An flock(2) on the file, held through a close-on-exec descriptor.
+  // An flock(2) on the lock file's folder and one on the file, each held
+  // through a close-on-exec descriptor: a lock file deleted or replaced
+  // while held lets no second holder in (so a folder holds one lock file).
+  // Held only on the file the path names once locked.
   [[nodiscard]] LockAttempt TryLock(const std::string& path) override;
   [[nodiscard]] bool CreateFolder(const std::string& path) override;
   // faccessat(2) for writing and searching, as the program's own user.
@@ -81,5 +86,9 @@ class PosixPlatform : public Platform {
   HostPaths& Paths() { return paths_; }
 
  private:
+  // TryLock's second half: the file's own lock, the folder's (`folderFd`,
+  // -1 for none) held already and handed on to the lock or closed.
+  LockAttempt TryLockFile(const HostPaths::Target& target, int folderFd);
+
   HostPaths paths_;
 };

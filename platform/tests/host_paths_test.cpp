@@ -5,8 +5,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/fake/temp_tree.h"
 #include "platform/posix/posix_platform.h"
 
@@ -79,6 +82,39 @@ TEST_F(PathsTest, ResolvesHostPathsToNativeOnes) {
 
   // A native absolute path is matched without regard to case as well.
   EXPECT_EQ(platform.NativePath(tree.Path("c/kestrum/servers")), tree.Path("c/KESTRUM/Servers"));
+}
+
+// A native path the servers put in upper case: the folders found under
+// their own spelling are remembered, and what is remembered follows the
+// disk when a folder is renamed or removed.
+TEST_F(PathsTest, RemembersFoldersFoundUnderAnotherSpelling) {
+  PosixPlatform platform(Drives());
+  const std::string receive = UpperAscii(tree.Path("c/KESTRUM/Servers/Receive"));
+  const std::string mixed = UpperAscii(tree.Path("c/Mixed"));
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::string host;
+    const char* native;  // nullptr: not there
+  };
+  const Step steps[] = {
+      {"found", [] {}, receive + "/OSTREL.TXT", "c/KESTRUM/Servers/Receive/Ostrel.txt"},
+      {"found again", [] {}, receive + "/ostrel.txt", "c/KESTRUM/Servers/Receive/Ostrel.txt"},
+      {"an exact name wins", [] {}, mixed + "/exact.txt", "c/Mixed/exact.txt"},
+      {"so does the other", [] {}, mixed + "/EXACT.txt", "c/Mixed/EXACT.txt"},
+      {"a folder renamed",
+       [&] { std::filesystem::rename(tree.Path("c/KESTRUM/Servers"), tree.Path("c/KESTRUM/servers")); },
+       receive + "/OSTREL.TXT", "c/KESTRUM/servers/Receive/Ostrel.txt"},
+      {"a folder removed", [&] { std::filesystem::remove_all(tree.Path("c/KESTRUM/servers")); },
+       receive + "/OSTREL.TXT", nullptr},
+      {"made again", [&] { tree.WriteFile("c/KESTRUM/SERVERS/receive/ostrel.TXT", "o"); },
+       receive + "/Ostrel.txt", "c/KESTRUM/SERVERS/receive/ostrel.TXT"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(platform.NativePath(step.host), step.native ? tree.Path(step.native) : "");
+  }
 }
 
 TEST_F(PathsTest, KeepsACurrentFolderPerDriveAndMovesTheProcess) {

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/temp_tree.h"
+#include "platform/failure_reason.h"
 
 namespace {
 
@@ -157,6 +159,69 @@ TEST_F(PlatformTest, LockIsExclusiveUntilReleased) {
   EXPECT_NE(noFolder.why.find("nofolder"), std::string::npos) << noFolder.why;
   tree.MakeFolder("folder.lck");
   EXPECT_EQ(platform.TryLock("C:\\folder.lck").state, State::Unusable);
+}
+
+// The lock stays the holder's alone when an operator deletes the lock file
+// while it is held, or moves another file into its place: the next run
+// waits rather than lock the new file and work beside the holder.
+TEST_F(PlatformTest, LockHoldsWhenItsFileIsDeletedOrReplaced) {
+  using State = LockAttempt::State;
+  const std::vector<std::pair<const char*, std::function<void()>>> spoilers = {
+      {"deleted", [&] { ASSERT_EQ(unlink(tree.Path("station.lck").c_str()), 0); }},
+      {"replaced", [&] {
+         tree.WriteFile("other.lck", "");
+         ASSERT_EQ(rename(tree.Path("other.lck").c_str(), tree.Path("station.lck").c_str()), 0);
+       }},
+  };
+  for (const auto& [name, spoil] : spoilers) {
+    SCOPED_TRACE(name);
+    LockAttempt held = platform.TryLock("C:\\station.lck");
+    ASSERT_EQ(held.state, State::Held);
+    spoil();
+    pid_t child = fork();
+    if (child == 0) _exit(platform.TryLock("C:\\station.lck").state == State::Busy ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process got the lock";
+    held.lock.reset();
+    LockAttempt next = platform.TryLock("C:\\station.lck");
+    ASSERT_EQ(next.state, State::Held);
+    // Held on the file the path names now, which the holder's line reaches.
+    ASSERT_TRUE(next.lock->Describe("tamsel\n"));
+    EXPECT_EQ(tree.ReadFile("station.lck"), "tamsel\n");
+  }
+}
+
+// Nothing but a regular file is opened: a pipe (which would hold the run
+// until someone writes to it, or reads it) or a device (a read without
+// end) under a name the programs read or write is refused at once, with
+// the reason; the profile reader falls back to its default.
+TEST_F(PlatformTest, OpensOnlyRegularFiles) {
+  ASSERT_EQ(mkfifo(tree.Path("dirc.txt").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", tree.Path("Ostrel.ini").c_str()), 0);
+  tree.WriteFile("real.txt", "text");
+  ASSERT_EQ(symlink(tree.Path("real.txt").c_str(), tree.Path("linked.txt").c_str()), 0);
+  for (const char* path : {"C:\\DIRC.TXT", "C:\\ostrel.ini"}) {
+    for (FileMode mode : {FileMode::Read, FileMode::ReadWrite, FileMode::Write, FileMode::Append}) {
+      SCOPED_TRACE(std::string(path) + " mode " + std::to_string(static_cast<int>(mode)));
+      NoteFailureReason("");
+      EXPECT_EQ(platform.Open(path, mode), nullptr);
+      EXPECT_NE(LastFailureReason().find("not a plain file"), std::string::npos) << LastFailureReason();
+    }
+  }
+  EXPECT_EQ(platform.ReadProfileString("s", "k", "fallback", "C:\\Ostrel.ini"), "fallback");
+  EXPECT_EQ(platform.ReadProfileString("s", "k", "fallback", "C:\\dirc.txt"), "fallback");
+  // A link to a regular file is one.
+  EXPECT_EQ(ReadAll(platform, "C:\\LINKED.TXT"), "text");
+  tree.MakeFolder("folder");
+  ASSERT_EQ(symlink(tree.Path("folder").c_str(), tree.Path("link").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("none").c_str(), tree.Path("dangling").c_str()), 0);
+  EXPECT_TRUE(platform.IsLink("C:\\LINK"));
+  EXPECT_TRUE(platform.IsLink("C:\\linked.txt"));
+  EXPECT_TRUE(platform.IsLink("C:\\dangling"));
+  EXPECT_FALSE(platform.IsLink("C:\\folder"));
+  EXPECT_FALSE(platform.IsLink("C:\\real.txt"));
+  EXPECT_FALSE(platform.IsLink("C:\\none"));
 }
 
 // A file moved into place never replaces one that got there first, in any

@@ -247,6 +247,13 @@ std::unique_ptr<File> Win32Platform::Open(const std::string& path, FileMode mode
     Win32Failed();
     return nullptr;
   }
+  // Only a file on the disk: a device name (CON, COM1, NUL) or a pipe
+  // could wait for ever or never end.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    NoteFailureReason("not a plain file (a pipe or a device)");
+    return nullptr;
+  }
   return std::make_unique<Win32File>(handle, mode == FileMode::Append);
 }
 
@@ -256,16 +263,24 @@ bool Win32Platform::Exists(const std::string& path) {
 
 bool Win32Platform::Delete(const std::string& path) { return DeleteFileA(path.c_str()) != 0 || Win32Failed(); }
 
+// Write-through: the system returns only once the move is on the disk, as
+// a POSIX move followed by a sync of its folders.
 bool Win32Platform::Rename(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 || Win32Failed();
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+         Win32Failed();
 }
 
 PlaceOutcome Win32Platform::PlaceNew(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return PlaceOutcome::Placed;
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return PlaceOutcome::Placed;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return PlaceOutcome::Taken;
   NoteFailureReason(SystemReason(error));
   return PlaceOutcome::Failed;
+}
+
+bool Win32Platform::IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
@@ -275,6 +290,10 @@ bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
          infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
+// The lock file is held open without FILE_SHARE_DELETE: while it is held
+// no one can delete it or move another file into its place, so a run that
+// waits always meets the holder's file. (A holder's file can't be swapped
+// under it as on POSIX, where the folder is locked too.)
 LockAttempt Win32Platform::TryLock(const std::string& path) {
   LockAttempt attempt;
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -43,6 +43,7 @@ class Win32Platform : public Platform {
   // MoveFileEx without replacing: the system refuses a name in use.
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
   // The volume serial and file index of both files.
+  [[nodiscard]] bool IsLink(const std::string& path) override;
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override;
   // An exclusive LockFileEx on one byte far beyond the lock file's text,
   // so that a waiting run can still read who holds it; the system frees

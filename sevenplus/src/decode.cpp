@@ -292,7 +292,7 @@ int Engine::KeepWaiting(Joining& join) {
   const std::string& base = join.base;
   // The metafile first, then its index: a call cut short in between leaves
   // a metafile without an index, which the next call removes.
-  if (!os::Rename(join.metaWork, OutputPath("", join.metaPath))) {
+  if (!os::RenameSynced(join.metaWork, OutputPath("", join.metaPath))) {
     os::RemoveBestEffort(join.metaWork);
     report_.Alert(Fmt("'%s' cannot be written. Stopped.", join.metaPath.c_str()));
     return kWriteError;

@@ -25,7 +25,8 @@ bool Engine::Deliver(const std::string& metaPath, const std::string& target, con
     report_.Alert("7plus.out cannot be written, so the decoded file was not made. Stopped.");
     return false;
   }
-  if (os::Rename(metaPath, target)) return true;
+  // On the disk before the caller deletes the sources.
+  if (os::RenameSynced(metaPath, target)) return true;
   report_.Retract();
   report_.Alert(Fmt("'%s' cannot be written. Stopped.", target.c_str()));
   return false;

@@ -191,7 +191,7 @@ template <typename Body>
   FilePtr f(os::Open(temp, "wb"));
   if (!f) return false;
   const bool ok = write(f.get());
-  if (CloseSynced(f, ok) && os::Rename(temp, path)) return true;
+  if (CloseSynced(f, ok) && os::RenameSynced(temp, path)) return true;
   os::RemoveBestEffort(temp);
   return false;
 }

@@ -1,6 +1,7 @@
 #include "os.h"
 
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 
 #ifdef _WIN32
@@ -10,6 +11,7 @@
 #include <sys/utime.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -113,6 +115,11 @@ bool Rename(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// The system returns only once the move is on the disk.
+bool RenameSynced(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 std::uint32_t DosTime(const std::string& path) {
   struct _stat64 st;
   if (_stat64(path.c_str(), &st) != 0) return 0;
@@ -172,6 +179,30 @@ bool Remove(const std::string& path) { return ::unlink(Native(path).c_str()) == 
 
 bool Rename(const std::string& from, const std::string& to) {
   return std::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
+namespace {
+
+// fsync of the folder a path lies in. A file system that can't sync a
+// folder (EINVAL) keeps no entries unwritten.
+[[nodiscard]] bool SyncFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(Native(path));
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  const bool synced = result == 0 || errno == EINVAL;
+  ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
+bool RenameSynced(const std::string& from, const std::string& to) {
+  if (!Rename(from, to) || !SyncFolderOf(to)) return false;
+  return FolderOf(Native(from)) == FolderOf(Native(to)) || SyncFolderOf(from);
 }
 
 std::uint32_t DosTime(const std::string& path) {

@@ -49,6 +49,12 @@ std::string NameOf(const std::string& path);
 bool RemoveBestEffort(const std::string& path);
 // Renames, replacing an existing target.
 [[nodiscard]] bool Rename(const std::string& from, const std::string& to);
+// Renames as Rename does and puts the change on the disk (the folders of
+// both names), so that a power cut can't bring the old name back once the
+// call has deleted what the file replaces (the parts of a decoded file).
+// False when the rename or a sync failed; after a failed sync the file may
+// have its new name.
+[[nodiscard]] bool RenameSynced(const std::string& from, const std::string& to);
 // Puts what was written to an open file on the disk itself (after
 // flushing the stream), so that a file renamed into place afterwards can't
 // come back empty after a power cut.

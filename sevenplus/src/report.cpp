@@ -55,7 +55,9 @@ bool Report::Publish(bool sync) {
   FilePtr file(os::Open(work, "wb"));
   if (!file) return false;
   const bool written = std::fwrite(text_.data(), 1, text_.size(), file.get()) == text_.size();
-  if ((sync ? CloseSynced(file, written) : CloseWritten(file, written)) && os::Rename(work, kReportName)) return true;
+  if (sync ? CloseSynced(file, written) && os::RenameSynced(work, kReportName)
+           : CloseWritten(file, written) && os::Rename(work, kReportName))
+    return true;
   os::RemoveBestEffort(work);
   return false;
 }

@@ -217,29 +217,59 @@ TEST_F(DriverTest, ARunClearsWhatEndedRunsLeftInTheWorkFolder) {
   }
   std::filesystem::remove(Native("mail/receive/N0CALL/gone.txt"));
   Write("servers/work/~$send.bin", "half");
+  // Names no run makes were put there by someone else: they stay.
+  Write("servers/work/notes.txt", "the operator's");
+  Write("servers/work/old.job", "0\tS\tostrel\tC:\\KESTRUM\\gone.txt\tffff\t#00000000\n");
   const std::vector<std::string> kept = Files("servers/work");
 
   RunOstrel(Receive("m.txt", kPlain) + " KR0041");
   std::vector<std::string> left = Files("servers/work");
-  ASSERT_EQ(left.size(), 2u);
-  for (const std::string& name : left) EXPECT_EQ(name.rfind("ostrel-", 0), 0u) << name;
+  ASSERT_EQ(left.size(), 4u);
+  EXPECT_EQ(left[0], "notes.txt");
+  EXPECT_EQ(left[1], "old.job");
+  for (std::size_t i = 2; i < left.size(); ++i) EXPECT_EQ(left[i].rfind("ostrel-", 0), 0u) << left[i];
   const std::string log = Read("servers/receive/Ostrel.log");
   EXPECT_NE(log.find("Cleared C:\\KESTRUM\\servers\\work\\~$send.bin, left by a run that was cut short"),
             std::string::npos) << log;
   EXPECT_NE(log.find("Cleared C:\\KESTRUM\\servers\\work\\tamsel-"), std::string::npos);
 }
 
-// A work folder runs can't use (a file in its place) stops every run at
+// A work folder runs can't use (a file in its place, or a link to a folder
+// outside the station, whose files a run would clear) stops every run at
 // its start: nothing answered, the message left where it is, and the
 // reason in the debug log, as the station check tells the operator.
 TEST_F(DriverTest, AWorkFolderThatCantBeUsedStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a file", [&] { Write("servers/work", "a file in the folder's place"); }, "can't be made"},
+      {"a linked work folder",
+       [&] {
+         tree.MakeFolder("KESTRUM/servers");
+         std::filesystem::create_directory_symlink(Native("elsewhere"), Native("servers/work"));
+       },
+       "servers\\work is a link to another folder"},
+  };
   EnableDebug();
-  Write("servers/work", "a file in the folder's place");
-  const std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n");
-  EXPECT_NE(RunOstrel(path + " KR0041").find("nothing done, the message stays where it is"), std::string::npos);
-  EXPECT_TRUE(Has("mail/receive/N0CALL/m.txt"));
-  EXPECT_TRUE(Files("mail/send").empty());
-  EXPECT_NE(Read("servers/receive/Ostrel.log").find("The run can't be made safe"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Native("servers/work"));
+    std::filesystem::remove_all(Native("elsewhere"));
+    Write("elsewhere/precious.dat", "not the station's");
+    Write("elsewhere/ostrel-0123456789abcdef.s1", "looks like a work file");
+    c.spoil();
+    const std::string path = Receive("m.txt", "P\nN0CALL\nN1ABC\nN9XYZ\nHello\n/ack\n");
+    const std::string problem = RunOstrel(path + " KR0041");
+    EXPECT_NE(problem.find("nothing done, the message stays where it is"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
+    EXPECT_TRUE(Has("mail/receive/N0CALL/m.txt"));
+    EXPECT_TRUE(Files("mail/send").empty());
+    EXPECT_EQ(Files("elsewhere").size(), 2u);
+    EXPECT_NE(Read("servers/receive/Ostrel.log").find("The run can't be made safe"), std::string::npos);
+  }
 }
 
 }  // namespace

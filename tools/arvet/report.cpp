@@ -70,6 +70,24 @@ std::string render_report(std::string_view status, std::span<const Member> membe
   return text;
 }
 
+namespace {
+
+// fsync of a folder, so that a name given in it survives a power cut. A file
+// system that can't sync a folder (EINVAL) keeps no entries unwritten.
+bool sync_folder(const std::filesystem::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  int result;
+  do {
+    result = ::fsync(dir);
+  } while (result != 0 && errno == EINTR);
+  const bool synced = result == 0 || errno == EINVAL;
+  ::close(dir);
+  return synced;
+}
+
+}  // namespace
+
 bool write_report(const std::filesystem::path& folder, std::string_view text) {
   const std::filesystem::path temp = folder / kReportTempName;
   const std::filesystem::path final_path = folder / kReportName;
@@ -93,19 +111,14 @@ bool write_report(const std::filesystem::path& folder, std::string_view text) {
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(temp.c_str(), final_path.c_str()) == 0;
+    // The new name on the disk too, before the servers act on the report.
+    ok = ok && sync_folder(folder);
   }
   if (!ok) {
     // A report left over from an earlier archive must not pass for this one.
     ::unlink(temp.c_str());
     ::unlink(final_path.c_str());
     return false;
-  }
-
-  // Make the rename itself survive a power cut; the report is complete either way.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
   }
   return true;
 }

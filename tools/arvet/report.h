@@ -34,8 +34,9 @@ std::string member_line(const Member& member);
 // The whole report: the status line, then a line per member, all CR LF.
 std::string render_report(std::string_view status, std::span<const Member> members);
 
-// Writes `text` to arvet.rep.tmp in `folder`, flushes it to disk and renames
-// it to arvet.rep, so a reader never sees a partial report. On failure the
+// Writes `text` to arvet.rep.tmp in `folder`, flushes it to disk, renames
+// it to arvet.rep and syncs the folder, so a reader never sees a partial
+// report and a power cut can't take a whole one back. On failure the
 // temporary file and any older arvet.rep are removed and false is returned.
 bool write_report(const std::filesystem::path& folder, std::string_view text);
 
