@@ -2,13 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <mutex>
-#include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/fake/temp_tree.h"

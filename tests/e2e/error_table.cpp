@@ -80,7 +80,9 @@ std::vector<Plan> Plans(const std::vector<TracedCall>& calls, const std::string&
   return plans;
 }
 
-std::string Kinds(const Damage& damage) {
+std::string Kinds(const ErrorRow& row) {
+  if (!row.struck) return "not struck: the run made fewer of those calls";
+  const Damage& damage = row.damage;
   if (damage.Clean()) return "clean";
   std::string kinds;
   const std::pair<const char*, const std::vector<std::string>*> all[] = {{"truncated", &damage.truncated},
@@ -138,7 +140,7 @@ ErrorTable RunErrorTable(const CrashScenario& scenario, int workers, std::size_t
         RunStraced(scenario, station.Root(), scenario.firstId,
                    {"-e", "trace=" + plan.call, "-e", "inject=" + plan.call + ":error=" + plan.error + ":when=" + plan.when},
                    &failingEnded, 60);
-    const bool struck = failing.find("(INJECTED)") != std::string::npos;
+    row.struck = failing.find("(INJECTED)") != std::string::npos;
     // The host reads the report and, when the message is still there, runs
     // it again with the id that follows.
     const std::string reportAfter = ReadNative(station.Path(scenario.report));
@@ -151,7 +153,6 @@ ErrorTable RunErrorTable(const CrashScenario& scenario, int workers, std::size_t
       counted = {counted.notes + last.notes, counted.ids + last.ids};
     }
     row.damage = Judge(scenario, reference, station.Root(), counted);
-    if (!struck) row.damage.other.push_back("the fault did not strike");
     if (!failingEnded) row.damage.other.push_back("the failing run did not end");
     if (!rerun.empty()) row.damage.other.push_back("the run after the failing one: " + rerun);
     if (!earlierReport.empty() && reportAfter == earlierReport)
@@ -164,17 +165,19 @@ std::string FormatErrorTable(const std::string& name, const ErrorTable& table) {
   if (!table.problem.empty()) return name + ": no table: " + table.problem + "\n";
   std::string text = "| " + name + std::string(name.size() < 27 ? 27 - name.size() : 0, ' ') +
                      " | call       | error  | n     | message | result\n";
-  int clean = 0;
+  int clean = 0, struck = 0;
   for (const ErrorRow& row : table.rows) {
     char line[256];
     std::snprintf(line, sizeof line, "| %-27s | %-10s | %-6s | %-5s | %-7s | %s\n", "", row.call.c_str(),
-                  row.error.c_str(), row.when.c_str(), row.messageKept ? "kept" : "gone", Kinds(row.damage).c_str());
+                  row.error.c_str(), row.when.c_str(), row.messageKept ? "kept" : "gone", Kinds(row).c_str());
     text += line;
-    clean += row.damage.Clean();
+    clean += row.struck && row.damage.Clean();
+    struck += row.struck;
   }
-  text += name + ": " + std::to_string(clean) + " of " + std::to_string(table.rows.size()) + " rows clean\n";
+  text += name + ": " + std::to_string(clean) + " of " + std::to_string(struck) + " rows clean (" +
+          std::to_string(table.rows.size() - static_cast<std::size_t>(struck)) + " not struck)\n";
   for (const ErrorRow& row : table.rows)
-    if (!row.damage.Clean())
+    if (row.struck && !row.damage.Clean())
       text += row.call + " #" + row.when + " " + row.error + " (" + row.what + "), message " +
               (row.messageKept ? "kept, run again" : "gone") + ":" + row.damage.Text() + "\n";
   return text;

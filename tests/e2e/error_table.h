@@ -19,6 +19,8 @@ struct ErrorRow {
   std::string error;  // as strace names it: ENOSPC, EIO ...
   std::string when;   // its count among the run's calls of that name: "7" once, "7+" from then on
   std::string what;   // the traced line of that call in an uninterrupted run, shortened
+  bool struck = false;       // the call failed (a run may make fewer calls than the traced one:
+                             // the folder listings it reads again depend on the clock)
   bool messageKept = false;  // the failing run left the message for the host to run again
   fault_table::Damage damage;
 };

@@ -26,10 +26,13 @@ void Check(Lay lay) {
   const std::string text = FormatErrorTable(scenario.name, table);
   std::cout << text;
   ASSERT_EQ(table.problem, "");
-  EXPECT_GT(table.rows.size(), 0u);
-  int clean = 0;
-  for (const ErrorRow& row : table.rows) clean += row.damage.Clean();
-  EXPECT_EQ(clean, static_cast<int>(table.rows.size())) << "failing rows are listed above";
+  int struck = 0, clean = 0;
+  for (const ErrorRow& row : table.rows) {
+    struck += row.struck;
+    clean += row.struck && row.damage.Clean();
+  }
+  EXPECT_GT(struck, static_cast<int>(table.rows.size()) / 2) << "most faults must strike";
+  EXPECT_EQ(clean, struck) << "failing rows are listed above";
 }
 
 TEST(ErrorTable, ReceptionFinishingAFile) { Check(table_scenarios::ReceptionFinishingAFile); }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <sstream>
 
