@@ -36,6 +36,9 @@ class ForwardingPlatform : public Platform {
     return inner_.PlaceNew(from, to);
   }
   [[nodiscard]] bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+  [[nodiscard]] bool LeadsOutOf(const std::string& path, const std::string& folder) override {
+    return inner_.LeadsOutOf(path, folder);
+  }
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
   [[nodiscard]] LockAttempt TryLock(const std::string& path) override { return inner_.TryLock(path); }
   [[nodiscard]] bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }

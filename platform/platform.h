@@ -72,7 +72,7 @@ struct LockAttempt {
 
 // What came of moving a file to a name that must be free.
 enum class PlaceOutcome {
-  Placed,  // the file has the new name, the old one is gone, and both are on the disk
+  Placed,  // the file has the new name, on the disk; the old one is gone
   Taken,   // a file of that name (in any letter case) is there: nothing moved
   Failed,  // the system refused: nothing moved (but see PlaceNew)
 };
@@ -129,6 +129,9 @@ class Platform {
   // name a stranger put in a folder can hold a run or feed it without end.
   [[nodiscard]] virtual std::unique_ptr<File> Open(const std::string& path, FileMode mode) = 0;
   [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
+  // Removes a file. Not synced: nothing the runs do relies on a removal
+  // outliving a power cut that a journal would not keep in order with the
+  // changes after it (a message removed before its record).
   [[nodiscard]] virtual bool Delete(const std::string& path) = 0;
   // Gives a file another name in the same or another folder of the same
   // drive, replacing a file of the new name. True only once the move is on
@@ -141,9 +144,10 @@ class Platform {
   // Gives a file a new name in the same or another folder of the same
   // drive, only when no file has that name: the move and the test are one
   // step, so that a file another program put there first is never
-  // replaced. Placed only once the new name and the old one's removal are
-  // on the disk. When the move was made but can't be put on the disk (a
-  // folder's sync failed), the file is moved back and the outcome is
+  // replaced. Placed only once the new name is on the disk (the old name
+  // may come back beside it after a power cut: a work name is left for the
+  // next run to clear). When the move was made but can't be put on the
+  // disk (the folder's sync failed), the file is moved back and the outcome is
   // Failed; should the move back fail as well, the file keeps the new name
   // (a name a run's record names as intended, so a later run must find its
   // own file there rather than place it again).
@@ -152,6 +156,10 @@ class Platform {
   // link; a junction or other reparse point on Windows) rather than the
   // file or folder itself; false for a name that isn't there.
   [[nodiscard]] virtual bool IsLink(const std::string& path) = 0;
+  // True when `path`, written as lying inside `folder`, reaches a place
+  // outside it through a link on the way (or is one); false when it stays
+  // inside, when it is written outside `folder`, or when either isn't there.
+  [[nodiscard]] virtual bool LeadsOutOf(const std::string& path, const std::string& folder) = 0;
   // True when both paths name one existing file, however they are spelled.
   [[nodiscard]] virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Takes the exclusive lock of a lock file (created when missing) without

@@ -11,6 +11,7 @@ CheckFrame::CheckFrame(Platform& platform, const std::string& program, const std
 
 bool CheckFrame::FindHostRoot() {
   if (!FindCheckedHostRoot(station, report, env.hostRoot)) return false;
+  station.KeepInside(env.hostRoot);
   env.serverFolder = env.hostRoot + "\\" + serverFolder_;
   return true;
 }

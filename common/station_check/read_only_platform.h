@@ -36,6 +36,11 @@ class ReadOnlyPlatform : public Platform {
     return inner_.ReadProfileString(section, key, fallback, iniPath);
   }
 
+  // The check stays inside the station: once given its folder, a file or
+  // folder written inside it that a link leads out of it is neither read
+  // nor listed (it is not there, as far as the check goes).
+  void KeepInside(const std::string& stationFolder) { inside_ = stationFolder; }
+
   // Only for reading; any other mode is refused.
   [[nodiscard]] std::unique_ptr<File> Open(const std::string& path, FileMode mode) override;
   [[nodiscard]] bool Exists(const std::string& path) override { return inner_.Exists(path); }
@@ -43,6 +48,9 @@ class ReadOnlyPlatform : public Platform {
   [[nodiscard]] bool Rename(const std::string&, const std::string&) override { return false; }
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string&, const std::string&) override { return PlaceOutcome::Failed; }
   [[nodiscard]] bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+  [[nodiscard]] bool LeadsOutOf(const std::string& path, const std::string& folder) override {
+    return inner_.LeadsOutOf(path, folder);
+  }
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
   // Locks a lock file that is there; never makes one (one that isn't there
   // is unusable here).
@@ -50,9 +58,7 @@ class ReadOnlyPlatform : public Platform {
   [[nodiscard]] bool CreateFolder(const std::string&) override { return false; }
   [[nodiscard]] bool CanWriteIn(const std::string& folder) override { return inner_.CanWriteIn(folder); }
   [[nodiscard]] bool RemoveFolder(const std::string&) override { return false; }
-  [[nodiscard]] std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override {
-    return inner_.ListFolder(folder, pattern);
-  }
+  [[nodiscard]] std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& pattern) override;
   [[nodiscard]] std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
   [[nodiscard]] std::string NativePath(const std::string& hostPath) override { return inner_.NativePath(hostPath); }
   std::string CurrentFolder() override { return inner_.CurrentFolder(); }
@@ -61,5 +67,9 @@ class ReadOnlyPlatform : public Platform {
   [[nodiscard]] bool SetCurrentDrive(char) override { return false; }
 
  private:
+  // Whether a path leads out of the station (always false before KeepInside).
+  bool Outside(const std::string& path);
+
   Platform& inner_;
+  std::string inside_;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -93,12 +94,12 @@ bool SyncFolder(const std::string& native) {
   return result == 0 || error == EINVAL || Failed(error);
 }
 
-// After a move: the folder it went to, and the one it left when that is
-// another, so that neither the new name nor the old one's removal can be
-// undone by a power cut.
-bool SyncMove(const std::string& sourceFolder, const std::string& targetFolder) {
-  return SyncFolder(targetFolder) && (sourceFolder == targetFolder || SyncFolder(sourceFolder));
-}
+// After a move, the folder it went to, so that a power cut can't undo the
+// new name a record then calls done. The folder it left is not synced: the
+// old name, should a power cut bring it back beside the new one, is a work
+// name, which the next run clears as a leftover (a step its record calls
+// done is never taken again).
+bool SyncMove(const std::string& targetFolder) { return SyncFolder(targetFolder); }
 
 // Moves `from` to `to` only when `to` is free. 0 or the errno of the
 // failure (EEXIST: `to` is taken).
@@ -383,7 +384,7 @@ bool PosixPlatform::Rename(const std::string& from, const std::string& to) {
   paths_.Forget(target->folder);
   // The file replaced is gone for good: a failed sync can't be undone, and
   // the caller counts the move as not made.
-  return SyncMove(folder, target->folder);
+  return SyncMove(target->folder);
 }
 
 PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string& to) {
@@ -409,14 +410,14 @@ PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string&
     Failed(error);
     return PlaceOutcome::Failed;
   }
-  if (SyncMove(folder, target->folder)) return PlaceOutcome::Placed;
+  if (SyncMove(target->folder)) return PlaceOutcome::Placed;
   // The new name may not outlive a power cut, so the move is not made: the
   // file goes back to its old name (a work name no one else takes), for
   // the caller to try again or to remove. Should that fail too, the file
   // keeps the new name, as the contract allows; the sync's reason is the
   // one told.
   KeepFailureReason syncReason;
-  if (MoveToFreeName(target->native, *source) == 0) (void)SyncMove(target->folder, folder);
+  if (MoveToFreeName(target->native, *source) == 0) (void)SyncMove(folder);
   paths_.Forget(folder);
   paths_.Forget(target->folder);
   return PlaceOutcome::Failed;
@@ -426,6 +427,36 @@ bool PosixPlatform::IsLink(const std::string& path) {
   auto target = paths_.ResolveForCreate(path);
   struct stat info {};
   return target && target->exists && lstat(target->native.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+namespace {
+
+// Whether `path` lies below `folder` (both native and without a trailing
+// slash, but for "/").
+bool IsBelow(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+std::string RealPathOf(const std::string& native) {
+  char* real = realpath(native.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
+}  // namespace
+
+bool PosixPlatform::LeadsOutOf(const std::string& path, const std::string& folder) {
+  // A dangling link names nothing that exists: its own name is what is
+  // looked at then.
+  auto written = paths_.ResolveForCreate(path);
+  auto inside = paths_.ResolveExisting(folder);
+  if (!written || !written->exists || !inside || !IsBelow(written->native, *inside)) return false;
+  const std::string realFolder = RealPathOf(*inside);
+  const std::string real = RealPathOf(written->native);
+  return !realFolder.empty() && (real.empty() || !IsBelow(real, realFolder));
 }
 
 bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {

@@ -1,5 +1,5 @@
-// A move the platform reports as made is on the disk: the folders it
-// changed are synced after it, and a sync that fails makes the move fail.
+// A move the platform reports as made is on the disk: the folder it went
+// to is synced after it, and a sync that fails makes the move fail.
 // This test program stands in for the system's fsync(): calls from the
 // platform come here, are noted by the folder or file they sync, and can be
 // made to fail as a failing disk would.
@@ -68,7 +68,7 @@ class FolderSyncTest : public ::testing::Test {
   FakePlatform platform{{{'C', tree.Root()}}};
 };
 
-TEST_F(FolderSyncTest, AMoveIsSyncedInBothFolders) {
+TEST_F(FolderSyncTest, AMoveIsSyncedInTheFolderItGoesTo) {
   struct Case {
     const char* name;
     bool placeNew;
@@ -76,9 +76,9 @@ TEST_F(FolderSyncTest, AMoveIsSyncedInBothFolders) {
     std::vector<std::string> folders;  // synced, in order
   };
   const Case cases[] = {
-      {"placed in another folder", true, "C:\\mail\\a.txt", {"mail", "work"}},
+      {"placed in another folder", true, "C:\\mail\\a.txt", {"mail"}},
       {"placed in its own folder", true, "C:\\work\\b.txt", {"work"}},
-      {"renamed over a file", false, "C:\\mail\\old.txt", {"mail", "work"}},
+      {"renamed over a file", false, "C:\\mail\\old.txt", {"mail"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,13 +97,14 @@ TEST_F(FolderSyncTest, AMoveIsSyncedInBothFolders) {
 // Failed with the system's reason, so no record calls the move done; a
 // Rename (whose replaced file is gone) says false.
 TEST_F(FolderSyncTest, AFailedSyncFailsTheMove) {
-  for (int failAt : {1, 2}) {
-    SCOPED_TRACE(failAt);
+  for (int error : {EIO, ENOSPC}) {
+    SCOPED_TRACE(error);
     tree.WriteFile("work/a.wrk", "reply");
     NoteFailureReason("");
-    watch.failAt = failAt;
+    watch.failAt = 1;
+    watch.failError = error;
     EXPECT_EQ(platform.PlaceNew("C:\\work\\a.wrk", "C:\\mail\\a.txt"), PlaceOutcome::Failed);
-    EXPECT_EQ(LastFailureReason(), "Input/output error");
+    EXPECT_EQ(LastFailureReason(), ErrnoReason(error));
     EXPECT_EQ(tree.ReadFile("work/a.wrk"), "reply");
     EXPECT_FALSE(tree.Exists("mail/a.txt"));
     // Nothing of the failure sticks: the next try places it.
@@ -112,9 +113,9 @@ TEST_F(FolderSyncTest, AFailedSyncFailsTheMove) {
   }
   tree.WriteFile("work/a.wrk", "reply");
   watch.failAt = 1;
-  watch.failError = ENOSPC;
+  watch.failError = EIO;
   EXPECT_FALSE(platform.Rename("C:\\work\\a.wrk", "C:\\mail\\old.txt"));
-  EXPECT_EQ(LastFailureReason(), "No space left on device");
+  EXPECT_EQ(LastFailureReason(), "Input/output error");
 }
 
 }  // namespace

@@ -283,6 +283,37 @@ bool Win32Platform::IsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+namespace {
+
+// The path the system reaches, with links and junctions followed; empty
+// when it can't be opened.
+std::string FinalPath(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[MAX_PATH * 2];
+  const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  CloseHandle(handle);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+// Whether `path` lies below `folder`, letter case not significant.
+bool IsBelow(const std::string& path, const std::string& folder) {
+  std::string base = folder;
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  return path.size() > base.size() + 1 && EqualsIgnoringCase(path.substr(0, base.size()), base) &&
+         (path[base.size()] == '\\' || path[base.size()] == '/');
+}
+
+}  // namespace
+
+bool Win32Platform::LeadsOutOf(const std::string& path, const std::string& folder) {
+  if (!Exists(path) || !Exists(folder) || !IsBelow(AbsolutePath(path), AbsolutePath(folder))) return false;
+  const std::string realFolder = FinalPath(folder);
+  const std::string real = FinalPath(path);
+  return !realFolder.empty() && (real.empty() || !IsBelow(real, realFolder));
+}
+
 bool Win32Platform::SameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION infoA{}, infoB{};
   return FileIdentity(a, infoA) && FileIdentity(b, infoB) &&

@@ -3,6 +3,7 @@
 // checks clean in both languages; what is being received is read right;
 // and the check writes nothing but its report.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "common/hex_time.h"
 #include "common/run_record.h"
+#include "common/station_check/read_only_platform.h"
 #include "common/text_util.h"
 #include "ostrel/check/ostrel_check.h"
 #include "platform/fake/faulty_platform.h"
@@ -223,6 +225,13 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
       {"read-only work folder", [](Station& s) { std::filesystem::create_directories(s.Path("KESTRUM/servers/work")); },
        "The programs may not write into C:\\KESTRUM\\servers\\work", Program::Ostrel, 1,
        {{Op::WriteRights, "C:\\KESTRUM\\servers\\work", 0}}},
+      {"work folder a link", [](Station& s) {
+         s.Write("elsewhere/ostrel-0123456789abcdef.s1", "not the station's");
+         std::filesystem::create_directories(s.Path("KESTRUM/servers"));
+         std::filesystem::create_directory_symlink(s.Path("elsewhere"), s.Path("KESTRUM/servers/work"));
+       },
+       "C:\\KESTRUM\\servers\\work is a link to another folder, where the work folder must be a real folder of "
+       "the station. Effect: Every run of Ostrel and Tamsel stops at its start"},
       {"lock file a folder", [](Station& s) { s.Write("KESTRUM/servers.lck/x", ""); },
        "The station's lock file C:\\KESTRUM\\servers.lck is a folder."},
       {"not in the host's folder", [](Station& s) { s.Write("radio/x", ""); },
@@ -280,6 +289,52 @@ TEST_F(StationCheckTest, EachProblemIsNamedWithItsMend) {
     EXPECT_NE(outcome.text.find(Format("\n%d problem", c.problems)), std::string::npos);
     EXPECT_TRUE(station->Os().messageBoxes.empty()) << station->Os().messageBoxes[0].text;
   }
+}
+
+// Nothing a stranger can put in the station holds the check: a pipe as
+// the catalogue, a device as Ostrel.ini. Each reads as a file that can't
+// be opened.
+TEST_F(StationCheckTest, NoPipeOrDeviceHoldsTheCheck) {
+  struct Put {
+    const char* name;
+    std::string file;
+    std::function<void(const std::string&)> put;
+    std::string says;
+  };
+  const Put cases[] = {
+      {"a pipe", kCatalogue, [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }, "dirc.txt"},
+      {"a device", kIni, [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "Ostrel.ini is missing."},
+  };
+  for (const Put& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Station> station = NewStation();
+    station->Remove(c.file);
+    c.put(station->Path(c.file));
+    const CheckOutcome outcome = station->Check(Program::Ostrel);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_NE(Unwrapped(outcome.text).find(c.says), std::string::npos) << outcome.text;
+  }
+}
+
+// The check stays inside the station: a file or folder written inside it
+// that a link leads out of is neither read nor listed; a link that stays
+// inside, and a path written outside (a catalogue folder on another drive),
+// are read as ever.
+TEST_F(StationCheckTest, TheCheckDoesNotFollowLinksOutOfTheStation) {
+  std::unique_ptr<Station> station = NewStation();
+  station->Write("outside/DATA.P01", "elsewhere");
+  station->Write("KESTRUM/7extract/OWN.P01", "inside");
+  std::filesystem::create_symlink(station->Path("outside/DATA.P01"), station->Path(kExtract + "DATA.P01"));
+  std::filesystem::create_symlink(station->Path(kExtract + "OWN.P01"), station->Path(kExtract + "SAME.P01"));
+  std::filesystem::create_directory_symlink(station->Path("outside"), station->Path("KESTRUM/htmout"));
+  ReadOnlyPlatform check(station->Os());
+  check.KeepInside("C:\\KESTRUM");
+  EXPECT_EQ(check.Open("C:\\KESTRUM\\7extract\\DATA.P01", FileMode::Read), nullptr);
+  EXPECT_TRUE(check.ListFolder("C:\\KESTRUM\\htmout", "*").empty());
+  EXPECT_NE(check.Open("C:\\KESTRUM\\7extract\\SAME.P01", FileMode::Read), nullptr);
+  EXPECT_NE(check.Open("C:\\outside\\DATA.P01", FileMode::Read), nullptr);
+  EXPECT_EQ(check.ListFolder("C:\\outside", "*").size(), 1u);
 }
 
 // The sample station as shipped, in either language, and what its report

@@ -245,7 +245,7 @@ TEST_F(DriverTest, AWorkFolderThatCantBeUsedStopsTheRun) {
     const char* why;
   };
   const Case cases[] = {
-      {"a file", [&] { Write("servers/work", "a file in the folder's place"); }, "can't be made"},
+      {"a file", [&] { Write("servers/work", "a file in the folder's place"); }, "can't be"},
       {"a linked work folder",
        [&] {
          tree.MakeFolder("KESTRUM/servers");
