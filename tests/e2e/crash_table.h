@@ -11,14 +11,7 @@
 #include <string>
 #include <vector>
 
-struct CrashScenario {
-  std::string name;
-  std::string program;        // the built program
-  std::string station;        // a prepared station (the folder that drive C maps to)
-  std::string message;        // the host path handed over, e.g. C:\KESTRUM\mail\bulls\b.txt
-  std::string report;         // the run report below the station folder, e.g. KESTRUM/servers/bulls/Tamsel.rep
-  std::string firstId = "KR0041";
-};
+#include "tests/e2e/table_parts.h"
 
 // What the kills left once the same message was run again, one count per
 // kind of damage; a kill point may show several kinds, or none (clean).
@@ -34,11 +27,9 @@ struct CrashRow {
 };
 
 // The clock every run of the table sees, standing still.
-extern const char kCrashClock[];
+inline constexpr const char* kCrashClock = fault_table::kClock;
 
-// Runs the scenario's program on a copy of its station, untraced, as the
-// host would start it; returns what the runner reported (empty when fine).
-std::string RunUntraced(const CrashScenario& scenario, const std::string& root, const std::string& id);
+using fault_table::RunUntraced;
 
 // Every kill point of the scenario, killed and run again, in parallel on
 // `workers` copies at a time. At every fourth point the run after the kill
