@@ -17,7 +17,7 @@ std::string Tamsel();
 
 // Each lays its station into `station` and returns the scenario; `problem`
 // says why it could not.
-// Part 5 of a 7PLUS file whose parts 1 to 4 wait in 7extract.
+// The fifth and last part of a 7PLUS file whose first four wait in 7extract.
 CrashScenario ReceptionFinishingAFile(const TempTree& station, std::string& problem);
 // "/REQFIL" of a binary of three parts, two of them dated into the next day.
 CrashScenario BinaryFileRequest(const TempTree& station, std::string& problem);
