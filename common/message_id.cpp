@@ -77,7 +77,15 @@ void WriteRunReport(ServerRun& run) {
 }
 
 std::string RemoveEarlierReport(Platform& platform, const std::string& path) {
-  if (platform.Delete(path) || !platform.Exists(path)) return std::string();
+  // Gone for good before the run goes on: after a power cut the host must
+  // not read it again as the next run's.
+  if (platform.Delete(path)) {
+    const std::string folder = path.substr(0, path.find_last_of('\\'));
+    if (platform.SyncFolder(folder)) return std::string();
+    return "Couldn't put the removal of " + path + " on the disk: the host may read the earlier run's report\n" +
+           ReasonLine();
+  }
+  if (!platform.Exists(path)) return std::string();
   return "Couldn't delete " + path + ": the host may read the earlier run's report\n" + ReasonLine();
 }
 

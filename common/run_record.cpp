@@ -355,10 +355,17 @@ bool RunRecord::Finish() {
     const RecordEntry& entry = numbered.second;
     return entry.done && (entry.kind == "line" || (entry.kind == "placed" && !entry.Field(0).empty()));
   });
+  // Its name says what it marks: a mark whose bytes a power cut took still
+  // counts. One that can't be made keeps the record, whose steps are all
+  // done: the next run of the message replays them and sends nothing twice.
   if (madeSomething && platform_->Exists(messagePath_)) {
     std::unique_ptr<File> out = platform_->Open(folder_ + "\\" + mark, FileMode::Write);
-    if (!out || !out->Write(startLine_.data(), startLine_.size()) || !out->Close())
+    if (!out) return false;
+    if (!out->Write(startLine_.data(), startLine_.size()) || !out->Close()) {
+      out.reset();
       DeleteBestEffort(*platform_, folder_ + "\\" + mark);
+      return false;
+    }
   }
   // Last: until the record is gone, a run killed now is finished by the next.
   return platform_->Delete(RecordPath());
@@ -378,8 +385,6 @@ bool RunRecord::FinishedBefore(Platform& platform, const std::string& workFolder
   identity_ = *identity;
   const std::string base = workFolder + "\\" + LowerAscii(program) + "-" + *identity;
   if (!platform.Exists(base + kMarkExtension)) return false;
-  const std::vector<ParsedLine> lines = ReadRecord(platform, base + kMarkExtension);
-  if (!HasStart(lines) || lines[0].fields[2] != *identity) return false;
   // A record the finished run had not removed yet goes now.
   if (platform.Exists(base + kRecordExtension)) DeleteBestEffort(platform, base + kRecordExtension);
   return true;
@@ -391,9 +396,11 @@ std::vector<std::string> RunRecord::ClearLeftovers(Platform& platform, const std
   const std::vector<FolderEntry> files = platform.ListFolder(workFolder, "*");
   std::set<std::string> live;
   const std::vector<FolderEntry> marks = MarksNewestFirst(files);
-  for (std::size_t i = 0; i < marks.size() && i < kMarksKept; ++i)
-    if (MessageStillThere(platform, ReadRecord(platform, workFolder + "\\" + marks[i].name)))
-      live.insert(LowerAscii(marks[i].name));
+  for (std::size_t i = 0; i < marks.size() && i < kMarksKept; ++i) {
+    // A mark a power cut emptied can't say whether its message is there: kept while it is new.
+    const std::vector<ParsedLine> lines = ReadRecord(platform, workFolder + "\\" + marks[i].name);
+    if (!HasStart(lines) || MessageStillThere(platform, lines)) live.insert(LowerAscii(marks[i].name));
+  }
   for (const FolderEntry& file : files) {
     if (!IsRecordFile(file)) continue;
     const std::vector<ParsedLine> lines = ReadRecord(platform, workFolder + "\\" + file.name);

@@ -107,7 +107,9 @@ void EndRun(ServerRun& run, const std::string& kind, const std::function<void(co
       log("Couldn't put the record of the run " + run.record.RecordPath() + " on the disk\n" + ReasonLine());
     return;
   }
-  if (!run.record.Finish()) log("Couldn't remove the record of the run " + run.record.RecordPath() + "\n" + ReasonLine());
+  if (!run.record.Finish())
+    log("Couldn't end the record of the run " + run.record.RecordPath() +
+        ": it stays, and the next run of the message only goes over it again\n" + ReasonLine());
 }
 
 RunProblem HoldStation(ServerRun& run, const std::string& hostRoot, const std::string& messagePath,

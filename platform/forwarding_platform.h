@@ -36,6 +36,7 @@ class ForwardingPlatform : public Platform {
     return inner_.PlaceNew(from, to);
   }
   [[nodiscard]] bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+  [[nodiscard]] bool SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
   [[nodiscard]] bool LeadsOutOf(const std::string& path, const std::string& folder) override {
     return inner_.LeadsOutOf(path, folder);
   }

@@ -160,6 +160,10 @@ class Platform {
   // outside it through a link on the way (or is one); false when it stays
   // inside, when it is written outside `folder`, or when either isn't there.
   [[nodiscard]] virtual bool LeadsOutOf(const std::string& path, const std::string& folder) = 0;
+  // Puts a folder's entries on the disk, so that a removal made there a
+  // moment ago can't be undone by a power cut (moves do this by themselves).
+  // False when the disk refused.
+  [[nodiscard]] virtual bool SyncFolder(const std::string& folder) = 0;
   // True when both paths name one existing file, however they are spelled.
   [[nodiscard]] virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Takes the exclusive lock of a lock file (created when missing) without

@@ -48,6 +48,7 @@ class ReadOnlyPlatform : public Platform {
   [[nodiscard]] bool Rename(const std::string&, const std::string&) override { return false; }
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string&, const std::string&) override { return PlaceOutcome::Failed; }
   [[nodiscard]] bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+  [[nodiscard]] bool SyncFolder(const std::string&) override { return true; }  // it changed nothing
   [[nodiscard]] bool LeadsOutOf(const std::string& path, const std::string& folder) override {
     return inner_.LeadsOutOf(path, folder);
   }

@@ -116,15 +116,17 @@ ReportedOriginal ReadReportedOriginalOnce(RunContext& run, const std::string& sa
 
 // Runs the engine on the saved report in the original's folder (the
 // current one) and returns the names it made there; the debug log gets the
-// engine's report.
-std::set<std::string> RunEngineOnReport(RunContext& run, const std::string& folder, const std::string& reportName,
-                                        const std::set<std::string>& before) {
+// engine's report. None when the system kept the engine from writing them.
+std::optional<std::set<std::string>> RunEngineOnReport(RunContext& run, const std::string& folder,
+                                                       const std::string& reportName,
+                                                       const std::set<std::string>& before) {
   const std::string commandLine =
       "-Q " + EngineArgument(WithSeparator(run.Os().NativePath(run.env.extractFolder)) + reportName);
   DebugLog(run, Format("Changed into %s\n", UpperAscii(folder).c_str()));
   DebugLog(run, Format("Do_err: called 7plus with : %s\n", commandLine.c_str()));
-  CallEngine(run, commandLine);
+  const int result = CallEngine(run, commandLine);
   LogEngineReport(run, "7PLUS returned :\n", folder + "\\7plus.out", "Error no return from 7PLUS\n");
+  if (IsSystemFailure(result)) return std::nullopt;
   std::set<std::string> made;
   for (const std::string& file : NamesIn(run.Os(), folder))
     if (!before.count(file)) made.insert(file);
@@ -163,7 +165,22 @@ std::optional<std::vector<std::string>> MakeCorrectionFiles(RunContext& run, con
       DebugLog(run, "Couldn't put the record of the engine call on the disk: no correction file made\n" + ReasonLine());
       return std::nullopt;
     }
-    made = RunEngineOnReport(run, folder, reportName, before);
+    const std::optional<std::set<std::string>> ran = RunEngineOnReport(run, folder, reportName, before);
+    if (!ran) {
+      // Under way in the record: the next run of the message clears what
+      // this call left and makes the correction files again.
+      DebugLog(run, "The engine could not write the correction files: the message stays for the next run\n");
+      run.record.MarkUnfinished();
+      return std::nullopt;
+    }
+    made = *ran;
+    // The engine's files under their names on the disk before the record
+    // says they are made: after a power cut no work name of theirs is back.
+    if (!run.Os().SyncFolder(folder)) {
+      DebugLog(run, "Couldn't put the correction files in " + folder + " on the disk\n" + ReasonLine());
+      run.record.MarkUnfinished();
+      return std::nullopt;
+    }
     run.record.Note(step, true, kMadeIn, {folder, engineBase, JoinNames(before), JoinNames(made)});
   }
   std::vector<std::string> ordered(made.begin(), made.end());
@@ -219,6 +236,8 @@ bool DoErr(RunContext& run, const std::string& name) {
   // the message, which sends what this one could not.
   if (complete) {
     for (const std::string& file : *made) DeleteBestEffort(run.Os(), folder + "\\" + file);
+    // What stays after a failed sync comes back as a leftover the station check shows.
+    (void)run.Os().SyncFolder(folder);
     DeleteBestEffort(run.Os(), savedReport);
     DeleteBestEffort(run.Os(), run.env.extractFolder + "\\7plus.out");
   }

@@ -23,11 +23,17 @@ constexpr char kPartHeader[] = " go_7+. ";
 // Where a part's header line carries the file's total part count.
 constexpr std::size_t kPartCountOffset = 15;
 
-// Deletes the files in the parts folder and the folder itself.
+// Deletes the files in the parts folder and the folder itself, for good:
+// after a power cut neither comes back as a leftover.
 void RemovePartsFolder(RunContext& run, const std::string& folder) {
   for (const FolderEntry& entry : run.Os().ListFolder(folder, "*"))
     if (!entry.isFolder) DeleteBestEffort(run.Os(), folder + "\\" + entry.name);
-  if (!run.Os().RemoveFolder(folder)) DebugLog(run, "Couldn't remove " + folder + "\n" + ReasonLine());
+  (void)run.Os().SyncFolder(folder);  // what stays is a leftover the next request clears
+  if (!run.Os().RemoveFolder(folder)) {
+    DebugLog(run, "Couldn't remove " + folder + "\n" + ReasonLine());
+  } else if (!run.Os().SyncFolder(folder.substr(0, folder.find_last_of('\\')))) {
+    DebugLog(run, "Couldn't put the removal of " + folder + " on the disk\n" + ReasonLine());
+  }
 }
 
 // Runs the engine with the parts folder as the current folder, so that its

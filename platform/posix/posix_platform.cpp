@@ -423,6 +423,13 @@ PlaceOutcome PosixPlatform::PlaceNew(const std::string& from, const std::string&
   return PlaceOutcome::Failed;
 }
 
+bool PosixPlatform::SyncFolder(const std::string& folder) {
+  struct stat info {};
+  auto native = paths_.ResolveExisting(folder, &info);
+  if (!native || !S_ISDIR(info.st_mode)) return Failed(PathError(native.has_value(), S_ISDIR(info.st_mode), true));
+  return ::SyncFolder(*native);
+}
+
 bool PosixPlatform::IsLink(const std::string& path) {
   auto target = paths_.ResolveForCreate(path);
   struct stat info {};

@@ -49,6 +49,7 @@ class PosixPlatform : public Platform {
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
   // lstat(2) of the name, its folders resolved as ever.
   [[nodiscard]] bool IsLink(const std::string& path) override;
+  [[nodiscard]] bool SyncFolder(const std::string& folder) override;
   // realpath(3) of both, compared with what they are written as.
   [[nodiscard]] bool LeadsOutOf(const std::string& path, const std::string& folder) override;
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override;

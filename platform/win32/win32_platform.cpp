@@ -278,6 +278,10 @@ PlaceOutcome Win32Platform::PlaceNew(const std::string& from, const std::string&
   return PlaceOutcome::Failed;
 }
 
+// NTFS writes a folder's entries through its journal in the order they
+// were made; there is no folder handle to flush.
+bool Win32Platform::SyncFolder(const std::string& folder) { return Exists(folder); }
+
 bool Win32Platform::IsLink(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -44,6 +44,7 @@ class Win32Platform : public Platform {
   [[nodiscard]] PlaceOutcome PlaceNew(const std::string& from, const std::string& to) override;
   // The volume serial and file index of both files.
   [[nodiscard]] bool IsLink(const std::string& path) override;
+  [[nodiscard]] bool SyncFolder(const std::string& folder) override;
   [[nodiscard]] bool LeadsOutOf(const std::string& path, const std::string& folder) override;
   [[nodiscard]] bool SameFile(const std::string& a, const std::string& b) override;
   // An exclusive LockFileEx on one byte far beyond the lock file's text,

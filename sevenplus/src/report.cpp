@@ -83,7 +83,10 @@ void Report::Retract() {
 void Report::Finish() {
   // The one result the engine sets aside on purpose: the call's result code
   // goes back whether the report lands or not (see Finish in the header).
-  static_cast<void>(Publish(false));
+  // A report that holds a success line replaces the one on the disk only
+  // once it is on the disk itself: a power cut must not leave the decoded
+  // file's name behind in an empty report.
+  static_cast<void>(Publish(successAt_ != std::string::npos));
 }
 
 void Report::Line(std::string_view text) {

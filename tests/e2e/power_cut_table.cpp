@@ -480,17 +480,35 @@ PowerCutTable RunPowerCutTable(const CrashScenario& scenario, const PowerCutOpti
     if (std::find(kChanging.begin(), kChanging.end(), calls[k].call) != kChanging.end() &&
         ChangesStation(calls[k].call, calls[k].line, traced.Root()))
       firstChange = k;
+  // Under the weaker rule the earlier report's removal is a change only once
+  // the next sync has put it on the disk: a cut before that brings the
+  // report back, which the host then reads again whatever the program does.
+  std::size_t reportGone = firstChange;
+  for (std::size_t k = firstChange; k < calls.size(); ++k)
+    if ((calls[k].call == "unlink" || calls[k].call == "unlinkat") &&
+        calls[k].line.find(scenario.report) != std::string::npos) {
+      for (std::size_t s = k + 1; s < calls.size(); ++s)
+        if (calls[s].call == "fsync" || calls[s].call == "fdatasync") {
+          reportGone = s;
+          break;
+        }
+      break;
+    }
   std::vector<Cut> cuts;
   for (std::size_t k = firstChange; k < calls.size(); ++k)
     if (IsCutPoint(calls[k], traced.Root())) cuts.push_back({Readable(calls[k].line, traced.Root()), k + 1});
   cuts.push_back({"the run's end", calls.size()});
+  std::vector<std::pair<Cut, PowerCutRule>> rows;
+  for (const Cut& cut : cuts)
+    for (PowerCutRule rule : options.rules)
+      if (rule != PowerCutRule::kWeaker || cut.end > reportGone) rows.push_back({cut, rule});
 
-  table.rows.resize(cuts.size() * options.rules.size());
+  table.rows.resize(rows.size());
   InParallel(table.rows.size(), options.workers, [&](std::size_t i) {
-    const Cut& cut = cuts[i / options.rules.size()];
+    const Cut& cut = rows[i].first;
     PowerCutRow& row = table.rows[i];
     row.after = cut.after;
-    row.rule = options.rules[i % options.rules.size()];
+    row.rule = rows[i].second;
     DiskModel model(traced.Root(), before);
     model.Follow(calls, cut.end);
     TempTree crash;

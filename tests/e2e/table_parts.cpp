@@ -261,8 +261,12 @@ Damage Compare(const Snapshot& ref, const Snapshot& got, const std::string& mess
   if (!gotKept && refKept) damage.missing.push_back("the message is gone");
 
   const std::set<std::string> logs = {"KESTRUM/7pluslog.txt", "KESTRUM/request.log"};
+  // A finished mark says what it says by its name: its bytes are not compared.
+  const auto isMark = [](const std::string& path) {
+    return path.rfind("KESTRUM/servers/work/", 0) == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".fin") == 0;
+  };
   for (const auto& [path, content] : ref) {
-    if (isMail(path) || path == messageRelative) continue;
+    if (isMail(path) || path == messageRelative || (isMark(path) && got.count(path))) continue;
     auto found = got.find(path);
     const std::string have = found == got.end() ? std::string() : found->second;
     if (logs.count(path)) {
