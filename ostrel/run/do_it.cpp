@@ -6,13 +6,13 @@
 #include "common/server_driver.h"
 #include "common/station_lock.h"
 #include "common/text_util.h"
-#include "ostrel/state/footers.h"
-#include "release_version.h"
 #include "ostrel/requests/do_ack.h"
 #include "ostrel/requests/language_file.h"
 #include "ostrel/requests/senders.h"
 #include "ostrel/run/daily_quota.h"
 #include "ostrel/run/message_scan.h"
+#include "ostrel/state/footers.h"
+#include "release_version.h"
 
 namespace {
 
