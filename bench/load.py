@@ -19,6 +19,11 @@ the most messages into the outgoing folder.
 
     bench/load.py [RUNS] [FILES] [STREAM] [REQUEST] [REQUEST_RUNS]
                                   (defaults 300, 25000, 1000, 7900000, 9)
+
+Each message is a new one (its subject carries its number): a run never
+takes the message before it for the same one run again. With
+KESTRUM_LOAD_NATIVE=1 the message is handed over by its native path
+(/tmp/.../KESTRUM/mail/receive/N0CALL/m.txt) instead of through the drive map.
 """
 import os
 import re
@@ -66,10 +71,17 @@ def run(program, station, path):
     return usage.ru_utime + usage.ru_stime
 
 
+def host_path(station, relative):
+    """The path the message is handed over by: through the drive map, or native."""
+    if os.environ.get("KESTRUM_LOAD_NATIVE") == "1":
+        return os.path.join(station, relative)
+    return "C:\\" + relative.replace("/", "\\")
+
+
 def personal(station, i):
     with open(os.path.join(station, "KESTRUM/mail/receive/N0CALL/m.txt"), "wb") as f:
-        f.write(MESSAGES[i % 3])
-    return run(OSTREL, station, "C:\\KESTRUM\\mail\\receive\\N0CALL\\m.txt")
+        f.write(MESSAGES[i % 3].replace(b"Hello", b"Hello %d" % i, 1))
+    return run(OSTREL, station, host_path(station, "KESTRUM/mail/receive/N0CALL/m.txt"))
 
 
 def bulletin(station):
