@@ -120,7 +120,9 @@ def main():
     for program in (OSTREL, TAMSEL):
         if not os.access(program, os.X_OK):
             sys.exit("build %s first" % program)
-    with tempfile.TemporaryDirectory(prefix="kestrum-load.") as work:
+    # The host root is the path up to the first "kestrum" in it: the
+    # stations' own folder must be the first one so named.
+    with tempfile.TemporaryDirectory(prefix="load-bench.") as work:
         empty, full = os.path.join(work, "empty"), os.path.join(work, "full")
         make_station(empty, 0)
         make_station(full, files)
