@@ -765,6 +765,13 @@ TEST_P(ProgramTable, SameFilesOnWindows) {
   for (const std::string& path : row.notCompared) {
     EXPECT_TRUE(posixFiles.erase(path) && windowsFiles.erase(path)) << path << " on both stations";
   }
+  // A record kept for the next run names the files it placed after each
+  // side's own clock: it is compared by its name alone.
+  for (auto* files : {&posixFiles, &windowsFiles})
+    for (auto& [path, bytes] : *files)
+      if (path.rfind("C:/KESTRUM/servers/work/", 0) == 0 && path.size() > 4 &&
+          path.compare(path.size() - 4, 4, ".job") == 0)
+        bytes.clear();
   const std::vector<std::string> differences = Differences(posixFiles, windowsFiles);
   std::string shown;
   for (std::size_t i = 0; i < differences.size() && i < 20; ++i) shown += "\n  " + differences[i];
