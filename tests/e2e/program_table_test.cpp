@@ -499,21 +499,24 @@ void NoteBirths(const std::string& driveC, int step, Births& births) {
 
 // Every folder and file below a station's drive C (without Wine's own
 // entries), by normalised path, with its normalised bytes. In each folder
-// the n-th clock-named entry, by the step that made it and then by value,
-// becomes "@clock-<n>.<ext>", so that the n-th name a run took in a folder
-// pairs with the other run's n-th: the two builds' clocks differ, and a
-// name's distance from the clock (a minute on, a day on) orders the names
-// of different steps differently on each.
+// the n-th clock-named entry, by the step that made it and then by its
+// normalised bytes, becomes "@clock-<n>.<ext>", so that the files a step
+// made pair with the other run's by what they hold: the two builds' clocks
+// differ, and whether the clock ticks during a run (a slow disk) decides
+// which of two messages of one step takes the lower name. The days the
+// names fall on are checked by the rows that date messages.
 void Normalise(const fs::path& folder, const std::string& as, bool top, const Births& births,
                std::map<std::string, std::string>& out) {
-  std::vector<std::tuple<int, unsigned long, std::string>> clockNamed;
+  std::vector<std::tuple<int, std::string, unsigned long, std::string>> clockNamed;
   std::vector<std::string> others;
   for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
     if (top && PrefixEntry(name)) continue;
     if (ClockNamed(name)) {
       const auto born = births.find(e.path().string());
-      clockNamed.emplace_back(born == births.end() ? 0 : born->second,
+      const std::string bytes =
+          fs::is_regular_file(e.path()) ? WithEngineLineEnds(WithoutDates(ReadNative(e.path().string()))) : "";
+      clockNamed.emplace_back(born == births.end() ? 0 : born->second, bytes,
                               std::stoul(name.substr(0, name.find('.')), nullptr, 16), name);
     }
     else
@@ -522,7 +525,7 @@ void Normalise(const fs::path& folder, const std::string& as, bool top, const Bi
   std::sort(clockNamed.begin(), clockNamed.end());
   std::vector<std::pair<std::string, std::string>> named;  // (real, normalised)
   for (std::size_t i = 0; i < clockNamed.size(); ++i) {
-    const std::string& name = std::get<2>(clockNamed[i]);
+    const std::string& name = std::get<3>(clockNamed[i]);
     named.emplace_back(name, "@clock-" + std::to_string(i + 1) + name.substr(name.find('.')));
   }
   for (const std::string& name : others) named.emplace_back(name, name);
