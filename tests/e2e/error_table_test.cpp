@@ -15,7 +15,7 @@ namespace {
 // Counts of a call kind tried, spread over the run.
 constexpr std::size_t kMostPerCall = 12;
 
-using Lay = CrashScenario (*)(const TempTree&, std::string&);
+using table_scenarios::Lay;
 
 void Check(Lay lay) {
   TempTree station;

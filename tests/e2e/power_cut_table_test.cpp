@@ -13,7 +13,7 @@
 
 namespace {
 
-using Lay = CrashScenario (*)(const TempTree&, std::string&);
+using table_scenarios::Lay;
 
 PowerCutTable RunTable(Lay lay, const PowerCutOptions& options, std::string& text) {
   TempTree station;

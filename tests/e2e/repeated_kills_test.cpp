@@ -11,7 +11,7 @@
 
 namespace {
 
-using Lay = CrashScenario (*)(const TempTree&, std::string&);
+using table_scenarios::Lay;
 
 void Check(Lay lay) {
   TempTree station;

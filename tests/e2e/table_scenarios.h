@@ -17,6 +17,8 @@ std::string Tamsel();
 
 // Each lays its station into `station` and returns the scenario; `problem`
 // says why it could not.
+using Lay = CrashScenario (*)(const TempTree& station, std::string& problem);
+
 // The fifth and last part of a 7PLUS file whose first four wait in 7extract.
 CrashScenario ReceptionFinishingAFile(const TempTree& station, std::string& problem);
 // "/REQFIL" of a binary of three parts, two of them dated into the next day.
